@@ -1,0 +1,111 @@
+// The console: the one service through which the game reaches the text
+// screen, the keyboard, the time of day, random numbers, the command line and
+// the end of the program.
+//
+// Screen operations change the screen model (screen.h) only; the model is
+// presented on the terminal when the program asks for input (pollKey) and
+// when it ends, writing only what changed. Rows and columns count from 1.
+// Calls outside an operation's domain are clamped (rows to 1-25, columns to
+// 1-80, colours to their ranges); nothing is ever written outside the screen.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/key_decoder.h"
+#include "console/platform.h"
+#include "console/screen.h"
+#include "console/text.h"
+
+namespace console {
+
+using Omittable = std::optional<int>;
+
+// The pointer as the terminal last reported it.
+struct PointerState {
+  int column = 1;              // terminal cell, 1-based
+  int row = 1;
+  std::uint16_t buttons = 0;   // a bit per button held, or pressed since the last read
+  std::uint32_t moves = 0;     // how many reports have moved the pointer so far
+};
+
+class Console {
+ public:
+  Console(Terminal& terminal, TimeSource& time, std::vector<std::string> arguments);
+
+  // Screen and keyboard.
+  void locate(Omittable row = {}, Omittable column = {}, Omittable cursorShown = {});
+  void setColour(Omittable foreground = {}, Omittable background = {});
+  void clearScreen();
+  void printText(std::string_view text);
+  void printLine(std::string_view text);
+  void printNumber(int n);
+  void tabTo(int n);
+  int cursorRow() const;
+  int cursorColumn() const;
+  // The pending key: "", one character, or character 0 and a scan code.
+  Text pollKey();
+
+  // Time and randomness.
+  float clockSeconds();
+  void seedRandom(double x);
+  float randomFraction();
+
+  // Program.
+  Text commandLineText() const;
+  void registerEndAction(std::function<void()> action);
+  [[noreturn]] void endProgram();
+
+  // The mouse as the terminal reports it (used by the mouse driver).
+  bool mouseAvailable() const;
+  // The pointer; a press is reported at least once even if its release came
+  // in the same read.
+  PointerState readPointer();
+  // Whether the terminal should report the mouse; applied at the next present.
+  void setMouseReporting(bool on);
+
+  // Shows the screen model on the terminal now.
+  void present();
+  const Screen& screen() const { return screen_; }
+
+ private:
+  void writeCharacter(std::uint8_t character);
+  void lineEnd();
+  void fit(std::size_t length);
+  void scrollUp();
+  void pumpInput(int waitMilliseconds);
+  void applyMouseEvent(const MouseEvent& event);
+
+  Terminal& terminal_;
+  TimeSource& time_;
+  std::vector<std::string> arguments_;
+
+  Screen screen_;
+  std::uint8_t foreground_ = 7;
+  std::uint8_t background_ = 0;
+
+  // Presenting.
+  std::optional<Screen> shown_;     // what the terminal shows, when known
+  bool clearedSincePresent_ = false;
+  bool mouseReportingWanted_ = false;
+  bool mouseReportingOn_ = false;
+  bool tooSmallNoticeShown_ = false;
+
+  // Input.
+  KeyDecoder decoder_;
+  std::deque<Text> keys_;
+  PointerState pointer_;
+  std::uint16_t latchedPresses_ = 0;
+
+  // Time and randomness.
+  double startMonotonic_ = 0.0;
+  double startTimeOfDay_ = 0.0;
+  std::uint32_t randomState_ = 0;
+
+  std::vector<std::function<void()>> endActions_;
+};
+
+}  // namespace console

@@ -1,0 +1,48 @@
+// The small interfaces through which the console reaches the machine. The
+// real ones live in posix_terminal.* and clock.*; tests give fakes (scripted
+// input bytes, recorded output, a manual clock).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace console {
+
+struct TerminalSize {
+  int rows = 25;
+  int columns = 80;
+};
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+
+  // Writes bytes to the terminal. The console calls it once per present.
+  virtual void write(std::string_view bytes) = 0;
+  // The input bytes that have arrived; when none are there yet, waits for the
+  // first at most waitMilliseconds (0: return at once).
+  virtual std::string read(int waitMilliseconds) = 0;
+  virtual TerminalSize size() = 0;
+  // Whether glyphs may be written as UTF-8 (else as ASCII stand-ins).
+  virtual bool utf8() const = 0;
+  // Whether the terminal can report the mouse at all.
+  virtual bool canReportMouse() const = 0;
+  // True once after the terminal lost what it showed (resumed after a stop,
+  // resized): the next present repaints everything.
+  virtual bool takeRepaintRequest() = 0;
+  // Puts the terminal modes back as they were at start.
+  virtual void restore() = 0;
+  // Ends the process with this status; does not return.
+  [[noreturn]] virtual void exitProcess(int status) = 0;
+};
+
+class TimeSource {
+ public:
+  virtual ~TimeSource() = default;
+  // Seconds on a clock that never jumps (steady).
+  virtual double monotonicSeconds() = 0;
+  // The local time of day in seconds since midnight, read once at start.
+  virtual double localSecondsSinceMidnight() = 0;
+};
+
+}  // namespace console

@@ -1,0 +1,12 @@
+// The random order of a new board.
+#pragma once
+
+#include "game/game_state.h"
+
+namespace game {
+
+// A text of n characters whose codes are 1 to n, each once, in random order;
+// draws exactly n numbers from randomFraction.
+Text shuffleBooks(console::Console& console, int n);
+
+}  // namespace game

@@ -1,0 +1,14 @@
+// The status area below the board (rows 21, 22 and 24) and its clock.
+#pragma once
+
+#include "game/game_state.h"
+
+namespace game {
+
+void drawStatusArea(GameState& g, Services& io);
+void updateScore(GameState& g, Services& io);
+// Resets the clock, or rewrites it when a second has passed since the last
+// rewrite; puts the text cursor back where it was.
+void updateClock(GameState& g, Services& io, bool reset);
+
+}  // namespace game

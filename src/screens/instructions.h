@@ -1,0 +1,11 @@
+// The instructions screen and its start menu.
+#pragma once
+
+#include "game/game_state.h"
+
+namespace screens {
+
+// Returns once the player has chosen to play; ESC ends the program.
+void showInstructions(game::GameState& g, game::Services& io);
+
+}  // namespace screens

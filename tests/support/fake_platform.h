@@ -1,0 +1,70 @@
+// Fakes of the console's platform: a manual clock and a terminal with
+// scripted input and recorded output. Nothing here sleeps.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "console/platform.h"
+
+namespace fakes {
+
+// Thrown where the real terminal would end the process.
+struct ProgramEnded {
+  int status = 0;
+};
+
+class ManualClock : public console::TimeSource {
+ public:
+  double monotonicSeconds() override { return now; }
+  double localSecondsSinceMidnight() override { return timeOfDayAtStart; }
+  void advance(double seconds) { now += seconds; }
+
+  double now = 1000.0;
+  double timeOfDayAtStart = 10 * 3600.0;  // 10:00:00
+};
+
+class FakeTerminal : public console::Terminal {
+ public:
+  explicit FakeTerminal(ManualClock& clock) : clock_(clock) {}
+
+  // Input arrives one chunk per read, in order.
+  void type(std::string_view bytes) { chunks.emplace_back(bytes); }
+
+  void write(std::string_view bytes) override {
+    output += bytes;
+    ++writes;
+  }
+  std::string read(int waitMilliseconds) override {
+    if (chunks.empty()) {
+      // Stands in for the real wait, so that timeouts run out without sleeping.
+      if (idleReadsAdvanceClock) clock_.advance(waitMilliseconds / 1000.0);
+      return {};
+    }
+    std::string bytes = std::move(chunks.front());
+    chunks.pop_front();
+    return bytes;
+  }
+  console::TerminalSize size() override { return terminalSize; }
+  bool utf8() const override { return utf8Locale; }
+  bool canReportMouse() const override { return mouseReporting; }
+  bool takeRepaintRequest() override { return std::exchange(repaintRequested, false); }
+  void restore() override { ++restores; }
+  [[noreturn]] void exitProcess(int status) override { throw ProgramEnded{status}; }
+
+  std::deque<std::string> chunks;
+  std::string output;
+  int writes = 0;
+  int restores = 0;
+  bool idleReadsAdvanceClock = true;
+  bool utf8Locale = true;
+  bool mouseReporting = true;
+  bool repaintRequested = false;
+  console::TerminalSize terminalSize{};
+
+ private:
+  ManualClock& clock_;
+};
+
+}  // namespace fakes
