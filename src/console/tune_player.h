@@ -15,3 +15,16 @@ class TunePlayer {
 };
 
 }  // namespace console
+
+#include <memory>
+
+namespace console {
+
+class Console;
+
+// The program's tune player: plays on the sound device, or, when none can be
+// opened, on a silent output with the same timing. Registers its end action
+// with the console.
+std::unique_ptr<TunePlayer> makeTunePlayer(Console& console);
+
+}  // namespace console
