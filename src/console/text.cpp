@@ -67,18 +67,28 @@ void replaceInPlace(Text& s, int p, std::string_view t, int n) {
   std::copy_n(t.begin(), count, s.begin() + static_cast<std::ptrdiff_t>(start));
 }
 
+namespace {
+
+// The sign position, then the digits.
+Text withSign(bool negative, const std::string& digits) {
+  Text text(1, negative ? '-' : ' ');
+  text.append(digits);
+  return text;
+}
+
+}  // namespace
+
 Text numberText(int n) {
-  Text digits = std::to_string(n < 0 ? -static_cast<long>(n) : static_cast<long>(n));
-  return (n < 0 ? "-" : " ") + digits;
+  const long value = n;
+  return withSign(value < 0, std::to_string(value < 0 ? -value : value));
 }
 
 Text numberText(double x) {
   if (std::nearbyint(x) == x && std::fabs(x) < 1e15) {
     const auto whole = static_cast<long long>(x);
-    return (whole < 0 ? "-" : " ") + std::to_string(whole < 0 ? -whole : whole);
+    return withSign(whole < 0, std::to_string(whole < 0 ? -whole : whole));
   }
-  Text text = std::to_string(std::fabs(x));
-  return (x < 0 ? "-" : " ") + text;
+  return withSign(x < 0, std::to_string(std::fabs(x)));
 }
 
 std::int16_t toInteger(double x) { return saturate(std::nearbyint(x)); }
