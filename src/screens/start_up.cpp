@@ -1,0 +1,131 @@
+// The program's main flow: the command-line options, the set-up of the game
+// state, and the cycle of screens from the instructions through each game to
+// the game-over choice. Every way out ends through endProgram, leaving
+// foreground 7 on background 0 selected and the screen in place.
+#include "screens/start_up.h"
+
+#include "game/board.h"
+#include "game/play.h"
+#include "game/shuffle.h"
+#include "screens/help.h"
+#include "screens/instructions.h"
+
+namespace screens {
+
+namespace {
+
+constexpr int bookCount = 66;
+
+// Pixel rows 0 to 144 are text rows 1 to 19: the board and the row under it.
+constexpr std::int16_t pointerTop = 0;
+constexpr std::int16_t pointerBottom = 144;
+
+void setDefaultColours(game::GameState& g) {
+  g.normalBackground = 1;
+  g.highlightBackground = 2;
+  g.highlightForeground = 14;
+}
+
+void setBlackAndWhite(game::GameState& g) {
+  g.normalBackground = 0;
+  g.highlightBackground = 7;
+  g.highlightForeground = 0;
+}
+
+// Entry k is played on a wrong pick of a book already picked wrongly k times.
+void fillErrorTunes(game::GameState& g) {
+  g.errorTunes(0) = "MB o4 L64 C<GE-C";
+  g.errorTunes(1) = "MB o3 L48 C<GE-C";
+  g.errorTunes(2) = "MB o2 L32 C<GC";
+  g.errorTunes(3) = "MB o1 L16 C<C4";
+}
+
+[[noreturn]] void leave(game::Services& io) {
+  io.console.setColour(7, 0);
+  io.console.locate(24, 1);
+  io.console.endProgram();
+}
+
+}  // namespace
+
+void readOptions(game::GameState& g, game::Services& io) {
+  console::Console& con = io.console;
+  // The appended blank gives every "/" a character after it.
+  console::Text text = con.commandLineText() + " ";
+  int i = console::position(text, "/");
+  g.gameMode = game::GameMode::Beginner;
+  while (i > 0) {
+    switch (text[static_cast<std::size_t>(i)]) {
+      case 'B':
+        setBlackAndWhite(g);
+        break;
+      case 'O':
+        selectMode(g, io, g.gameMode);
+        // No "/" is left to find: every option after /O is ignored.
+        text = console::blanks(2);
+        i = 0;
+        break;
+      case 'I':
+        g.gameMode = game::GameMode::Intermediate;
+        break;
+      case 'E':
+        g.gameMode = game::GameMode::Expert;
+        break;
+      default:
+        showHelpScreen(g, io);
+        con.setColour(7, 0);
+        con.endProgram();
+    }
+    i = console::position(text, "/", i + 1);
+  }
+}
+
+void newGame(game::GameState& g, game::Services& io) {
+  g.unplacedOrder = game::shuffleBooks(io.console, bookCount);
+  g.highlightLimit = 0;
+  g.nextBook = 1;
+  g.nextPlacedSlot = 2;
+  g.hintShowing = false;
+  game::drawBoard(g, io);
+}
+
+void startUp(game::Services& io) {
+  console::Console& con = io.console;
+  game::GameState g;  // the one record of the game, kept for the life of the program
+
+  setDefaultColours(g);
+  readOptions(g, io);
+  con.setColour(7, g.normalBackground);
+  fillErrorTunes(g);
+  g.mouseButtons = io.mouse.detectMouse();
+  if (game::mouseInUse(g)) io.mouse.setVerticalRange(pointerTop, pointerBottom);
+  g.lastMouseSlot = 0;
+  con.seedRandom(con.clockSeconds());
+  game::loadBookNames(g);
+
+  for (;;) {
+    showInstructions(g, io);
+    bool anotherList = true;
+    while (anotherList) {
+      newGame(g, io);
+      switch (game::playGame(g, io)) {
+        case game::GameOverChoice::Options:
+          selectMode(g, io, g.gameMode);
+          anotherList = false;
+          break;
+        case game::GameOverChoice::NewList:
+          // Covers the game-over prompt while the next board is prepared.
+          con.locate(20, 10);
+          con.printText(console::blanks(20));
+          con.printText("ONE MOMENT PLEASE");
+          con.printText(console::blanks(25));
+          con.present();
+          break;
+        case game::GameOverChoice::Exit:
+          leave(io);
+      }
+    }
+  }
+}
+
+}  // namespace screens
