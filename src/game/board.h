@@ -10,6 +10,30 @@
 
 namespace game {
 
+inline constexpr int bookCount = 66;
+inline constexpr int lastOldTestamentBook = 39;
+inline constexpr int nameFieldWidth = 15;
+inline constexpr int cellWidth = 19;  // the widest cell text; a cell never reaches the next
+
+// Where a slot's cell stands on the screen.
+struct SlotPlace {
+  int row;
+  int cellColumn;
+  int nameColumn;
+};
+SlotPlace slotPlace(int slot);
+
+// The last two characters of the book's position number within its testament.
+Text positionLabel(int book);
+// The name of a book 1-66; empty for any other number.
+Text bookName(const GameState& g, int book);
+// A blank, the position label, "." and the name.
+Text placedBookText(const GameState& g, int book);
+// Four blanks and the name, as a new board shows an unplaced book.
+Text unplacedBookText(const GameState& g, int book);
+// The book shown at a slot of the unplaced area (0 outside it).
+int bookAt(const GameState& g, int slot);
+
 void loadBookNames(GameState& g);
 // Writes text at the cell of slot in the colours selected; no padding.
 void drawCell(GameState& g, Services& io, std::string_view text, std::int16_t slot);

@@ -1,6 +1,8 @@
 // The random order of a new board.
 #pragma once
 
+#include <functional>
+
 #include "game/game_state.h"
 
 namespace game {
@@ -8,5 +10,7 @@ namespace game {
 // A text of n characters whose codes are 1 to n, each once, in random order;
 // draws exactly n numbers from randomFraction.
 Text shuffleBooks(console::Console& console, int n);
+// The same with the random numbers (0 <= r < 1) taken from the given source.
+Text shuffleBooks(const std::function<float()>& randomFraction, int n);
 
 }  // namespace game

@@ -1,17 +1,103 @@
-// PROVISIONAL: being replaced by the driver over the terminal's mouse reporting.
+// The mouse driver over the terminal's mouse reporting. The terminal's own
+// pointer is what the player sees; the driver's visibility level decides
+// whether the terminal reports the mouse at all.
+//
+// Positions are the driver's pixels, 8 per text cell each way, (0, 0) at the
+// top-left of row 1, column 1. Slots are the board's (1-72, 0 for none).
 #include "mouse/mouse_driver.h"
+
+#include <algorithm>
+
+#include "console/text.h"
 
 namespace mouse {
 
+namespace {
+
+constexpr int pixelsPerCell = 8;
+constexpr std::int16_t buttonCount = 3;
+constexpr std::int16_t maxX = (console::screenColumns - 1) * pixelsPerCell;
+constexpr std::int16_t maxY = (console::screenRows - 1) * pixelsPerCell;
+
+}  // namespace
+
 MouseDriver::MouseDriver(console::Console& console) : console_(console) {}
-std::int16_t MouseDriver::detectMouse() { return 0; }
-void MouseDriver::showPointer() {}
-void MouseDriver::hidePointer() {}
-void MouseDriver::readPointer(std::int16_t& x, std::int16_t& y, std::int16_t& buttons) {
-  x = y = buttons = 0;
+
+// A terminal that can report the mouse stands in for an installed driver; a
+// dumb terminal, or none, for a zero interrupt vector.
+std::int16_t MouseDriver::detectMouse() {
+  if (!console_.mouseAvailable()) return 0;
+  reset();
+  return buttonCount;
 }
-void MouseDriver::setPointerPosition(std::int16_t, std::int16_t) {}
-void MouseDriver::setVerticalRange(std::int16_t, std::int16_t) {}
-std::int16_t MouseDriver::mouseSlot(std::int16_t, std::int16_t&) { return 0; }
+
+void MouseDriver::reset() {
+  hiddenLevel_ = 1;
+  console_.setMouseReporting(false);
+  minY_ = 0;
+  maxY_ = maxY;
+  setX_ = static_cast<std::int16_t>(console::screenColumns / 2 * pixelsPerCell);
+  setY_ = static_cast<std::int16_t>(console::screenRows / 2 * pixelsPerCell);
+  movesAtSet_ = console_.readPointer().moves;
+}
+
+// The terminal reports the mouse exactly while the pointer is visible. The
+// console applies the switch at its next present, so the hide and show around
+// a cell write net out and never reach the terminal.
+void MouseDriver::showPointer() {
+  if (hiddenLevel_ > 0) --hiddenLevel_;
+  console_.setMouseReporting(hiddenLevel_ == 0);
+}
+
+void MouseDriver::hidePointer() {
+  ++hiddenLevel_;
+  console_.setMouseReporting(false);
+}
+
+void MouseDriver::readPointer(std::int16_t& x, std::int16_t& y, std::int16_t& buttons) {
+  const console::PointerState pointer = console_.readPointer();
+  if (pointer.moves != movesAtSet_) {
+    x = static_cast<std::int16_t>(std::clamp((pointer.column - 1) * pixelsPerCell, 0, int{maxX}));
+    y = static_cast<std::int16_t>(
+        std::clamp((pointer.row - 1) * pixelsPerCell, int{minY_}, int{maxY_}));
+  } else {
+    x = setX_;
+    y = setY_;
+  }
+  buttons = static_cast<std::int16_t>(pointer.buttons);
+}
+
+void MouseDriver::setPointerPosition(std::int16_t x, std::int16_t y) {
+  setX_ = std::clamp(x, std::int16_t{0}, maxX);
+  setY_ = std::clamp(y, minY_, maxY_);
+  movesAtSet_ = console_.readPointer().moves;
+}
+
+void MouseDriver::setVerticalRange(std::int16_t minimum, std::int16_t maximum) {
+  minY_ = std::clamp(std::min(minimum, maximum), std::int16_t{0}, maxY);
+  maxY_ = std::clamp(std::max(minimum, maximum), std::int16_t{0}, maxY);
+  setY_ = std::clamp(setY_, minY_, maxY_);
+}
+
+std::int16_t MouseDriver::mouseSlot(std::int16_t mouseButtons, std::int16_t& newlyPressed) {
+  if (mouseButtons <= 1) return 0;
+  std::int16_t x = 0;
+  std::int16_t y = 0;
+  std::int16_t buttons = 0;
+  readPointer(x, y, buttons);
+  newlyPressed = previousButtons_ > 0 ? std::int16_t{0} : buttons;
+  previousButtons_ = buttons;
+  if (x == pointerCacheX_ && y == pointerCacheY_) return pointerCacheSlot_;
+  pointerCacheX_ = x;
+  pointerCacheY_ = y;
+
+  const int row = console::toInteger(y / 8.0 + 1);
+  const int column = console::toInteger(x / 8.0 + 1);
+  const int boardColumn = console::wholePart(column / 20.0);
+  const int offset = column - 20 * boardColumn;
+  const bool overSlot = boardColumn <= 3 && offset >= 3 && offset <= 19 && row <= 18;
+  pointerCacheSlot_ = static_cast<std::int16_t>(overSlot ? 18 * boardColumn + row : 0);
+  return pointerCacheSlot_;
+}
 
 }  // namespace mouse

@@ -34,8 +34,23 @@ class MouseDriver {
   std::int16_t mouseSlot(std::int16_t mouseButtons, std::int16_t& newlyPressed);
 
  private:
+  void reset();
+
   console::Console& console_;
-  // (Private driver state is added by the driver's implementation.)
+
+  // The driver.
+  int hiddenLevel_ = 1;    // 0: visible; each hide adds a level
+  std::int16_t minY_ = 0;  // vertical range, pixels
+  std::int16_t maxY_ = 192;
+  std::int16_t setX_ = 0;  // position set by setPointerPosition (or the reset)
+  std::int16_t setY_ = 0;
+  std::uint32_t movesAtSet_ = 0;  // the console's move count when it was set
+
+  // mouseSlot's memory, kept from game to game.
+  std::int16_t pointerCacheX_ = 0;
+  std::int16_t pointerCacheY_ = 0;
+  std::int16_t pointerCacheSlot_ = 0;
+  std::int16_t previousButtons_ = 0;
 };
 
 }  // namespace mouse

@@ -1,0 +1,141 @@
+// The selection cursor on the board's unplaced area: drawing it, polling the
+// keyboard, the clock and the pointer, moving it, and the quit prompt on
+// row 20. Slots as on the board; the pointer is read as a slot.
+#include "game/selection.h"
+
+#include "game/board.h"
+#include "game/play.h"
+#include "game/status.h"
+
+namespace game {
+
+namespace {
+
+constexpr char escape = '\x1b';
+constexpr int cursorMark = 16;
+constexpr std::string_view quitPrompt = "Quitting already? (Y/N): ";
+
+bool isExtendedKey(std::string_view key) {
+  return !key.empty() && key.front() == '\0';
+}
+
+bool isOneOf(std::string_view key, std::string_view characters) {
+  return key.size() == 1 && characters.find(key.front()) != std::string_view::npos;
+}
+
+// Stage A: the cursor in colour 15, then any Beginner highlights taken down.
+void drawCursor(GameState& g, Services& io) {
+  if (g.hintShowing) return;
+  auto& con = io.console;
+  g.pickedBook = static_cast<std::int16_t>(bookAt(g, g.cursorSlot));
+  g.cursorCellText = "  " + console::chr(cursorMark) + " " + bookName(g, g.pickedBook);
+  con.setColour(15);
+  drawCell(g, io, g.cursorCellText, g.cursorSlot);
+  con.setColour(7, g.normalBackground);
+  if (g.highlightLimit > 0) {
+    int i = console::position(g.highlightFlags, "1", g.firstUnplacedSlot);
+    while (i > 0) {
+      drawNameField(g, io, bookName(g, bookAt(g, i)), static_cast<std::int16_t>(i));
+      i = console::position(g.highlightFlags, "1", i + 1);
+    }
+    g.highlightLimit = 0;
+  }
+}
+
+// Left, right, down and up move by -18, +18, +1 and -1 slots, kept within
+// the unplaced area; any other extended key leaves the cursor where it is.
+void moveByKey(GameState& g, char scanCode) {
+  int slot = g.cursorSlot;
+  switch (scanCode) {
+    case 'K':
+      slot -= 18;
+      if (slot < g.firstUnplacedSlot) slot = g.firstUnplacedSlot;
+      break;
+    case 'M':
+      slot += 18;
+      if (slot > g.lastSlot) slot = g.lastSlot;
+      break;
+    case 'P':
+      slot += 1;
+      if (slot > g.lastSlot) slot = g.lastSlot;
+      break;
+    case 'H':
+      slot -= 1;
+      if (slot < g.firstUnplacedSlot) slot = g.firstUnplacedSlot;
+      break;
+    default:
+      break;
+  }
+  g.cursorSlot = static_cast<std::int16_t>(slot);
+}
+
+// Stage C. Returns when the player answers N; Y ends the program.
+void askToQuit(GameState& g, Services& io) {
+  auto& con = io.console;
+  con.locate(20, 10, 1);
+  con.printText(quitPrompt);
+  for (;;) {
+    const Text key = con.pollKey();
+    if (key.empty()) {
+      updateClock(g, io, false);
+    } else if (isOneOf(key, "yY")) {
+      con.printText("Y");
+      if (mouseInUse(g)) io.mouse.hidePointer();
+      con.setColour(7, 0);
+      con.locate(24, 1);
+      con.endProgram();
+    } else if (isOneOf(key, "nN")) {
+      con.locate(20, 10, 0);
+      con.printText(console::blanks(static_cast<int>(quitPrompt.size())));
+      return;
+    }
+  }
+}
+
+// Stage B: polls until the cursor moves (true) or the player picks (false).
+bool pollUntilMoveOrPick(GameState& g, Services& io) {
+  auto& con = io.console;
+  for (;;) {
+    const Text key = con.pollKey();
+    if (key.empty()) {
+      updateClock(g, io, false);
+      std::int16_t newlyPressed = 0;
+      const std::int16_t s = io.mouse.mouseSlot(g.mouseButtons, newlyPressed);
+      if (s < g.firstUnplacedSlot || s > g.lastSlot) continue;
+      if (s != g.cursorSlot && s != g.lastMouseSlot) {
+        eraseCursor(g, io);
+        g.cursorSlot = g.lastMouseSlot = s;
+        return true;
+      }
+      // A click picks the book at the cursor, even over lastMouseSlot.
+      if (newlyPressed > 0 && !g.hintShowing) return false;
+      continue;
+    }
+    if (isExtendedKey(key)) {
+      eraseCursor(g, io);
+      moveByKey(g, key.size() > 1 ? key[1] : '\0');
+      return true;
+    }
+    if (key == " " && !g.hintShowing) return false;
+    if (key.front() == escape) askToQuit(g, io);
+  }
+}
+
+}  // namespace
+
+void waitForSelection(GameState& g, Services& io) {
+  do {
+    drawCursor(g, io);
+  } while (pollUntilMoveOrPick(g, io));
+}
+
+void eraseCursor(GameState& g, Services& io) {
+  if (g.hintShowing && effectiveMode(g) != GameMode::Beginner) {
+    drawNameField(g, io, console::mid(g.cursorCellText, 5), g.cursorSlot);
+  }
+  g.hintShowing = false;
+  console::replaceInPlace(g.cursorCellText, 1, "   ");
+  drawCell(g, io, g.cursorCellText, g.cursorSlot);
+}
+
+}  // namespace game
