@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,7 @@ class FakeTerminal : public console::Terminal {
     if (chunks.empty()) {
       // Stands in for the real wait, so that timeouts run out without sleeping.
       if (idleReadsAdvanceClock) clock_.advance(waitMilliseconds / 1000.0);
+      if (onIdleRead) onIdleRead();
       return {};
     }
     std::string bytes = std::move(chunks.front());
@@ -58,6 +60,9 @@ class FakeTerminal : public console::Terminal {
   int writes = 0;
   int restores = 0;
   bool idleReadsAdvanceClock = true;
+  // Called on every read that finds no input, after the clock has advanced:
+  // a scripted player may type its next move here, or throw to stop the run.
+  std::function<void()> onIdleRead;
   bool utf8Locale = true;
   bool mouseReporting = true;
   bool repaintRequested = false;
