@@ -1,0 +1,106 @@
+// The tune queue: a fixed ring of parts under a mutex.
+#include "console/tune_queue.h"
+
+namespace console {
+
+void TuneQueue::append(std::span<const TunePart> parts) {
+  std::unique_lock lock(mutex_);
+  for (const TunePart& part : parts) {
+    if (count_ == capacity && !shutDown_) {
+      ++appendsWaiting_;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return count_ < capacity || shutDown_; });
+      --appendsWaiting_;
+    }
+    if (shutDown_) return;
+    ring_[(head_ + count_) % capacity] = part;
+    ++count_;
+  }
+  changed_.notify_all();
+}
+
+void TuneQueue::waitUntilPlayedOut() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return (count_ == 0 && !playing_) || shutDown_; });
+}
+
+void TuneQueue::cut(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  count_ = 0;
+  if (shutDown_) return;
+  cutRequested_ = true;
+  changed_.notify_all();
+  changed_.wait_for(lock, limit, [this] { return !cutRequested_ || shutDown_; });
+}
+
+std::optional<PartSource::Taken> TuneQueue::takeLocked() {
+  if (count_ == 0) {
+    playing_ = false;
+    return std::nullopt;
+  }
+  Taken taken{ring_[head_], false};
+  head_ = (head_ + 1) % capacity;
+  --count_;
+  taken.toneFollows = count_ > 0 && ring_[head_].isTone();
+  playing_ = true;
+  return taken;
+}
+
+std::optional<PartSource::Taken> TuneQueue::take() {
+  std::optional<Taken> taken;
+  {
+    std::lock_guard lock(mutex_);
+    const bool wasPlaying = playing_;
+    taken = takeLocked();
+    // Only a freed place or the end of playback can release a waiter.
+    if (!taken && !wasPlaying) return taken;
+  }
+  changed_.notify_all();
+  return taken;
+}
+
+bool TuneQueue::waitForWork() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return count_ > 0 || cutRequested_ || shutDown_; });
+  return !shutDown_;
+}
+
+bool TuneQueue::cutRequested() const {
+  std::lock_guard lock(mutex_);
+  return cutRequested_;
+}
+
+void TuneQueue::cutDone() {
+  {
+    std::lock_guard lock(mutex_);
+    cutRequested_ = false;
+    playing_ = false;
+  }
+  changed_.notify_all();
+}
+
+void TuneQueue::shutDown() {
+  {
+    std::lock_guard lock(mutex_);
+    shutDown_ = true;
+    count_ = 0;
+  }
+  changed_.notify_all();
+}
+
+std::size_t TuneQueue::size() const {
+  std::lock_guard lock(mutex_);
+  return count_;
+}
+
+bool TuneQueue::playing() const {
+  std::lock_guard lock(mutex_);
+  return playing_;
+}
+
+bool TuneQueue::waitUntilAppendWaits(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, limit, [this] { return appendsWaiting_ > 0; });
+}
+
+}  // namespace console
