@@ -1,0 +1,171 @@
+// A game on fakes, set up as a new game is (shuffled or given order, board
+// drawn), with a scripted player that types its input into the terminal
+// whenever the game has waited long enough for more. Slots and screen
+// positions as on the board; input as a terminal sends it.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/board.h"
+#include "game/play.h"
+#include "game/shuffle.h"
+#include "support/world.h"
+
+namespace fakes {
+
+// Thrown by the rig's idle hook when the script has nothing more to type.
+struct ScriptDone {};
+
+namespace keys {
+inline const std::string up = "\x1b[A";
+inline const std::string down = "\x1b[B";
+inline const std::string right = "\x1b[C";
+inline const std::string left = "\x1b[D";
+inline const std::string escape = "\x1b";
+inline const std::string f1 = "\x1bOP";
+}  // namespace keys
+
+// SGR mouse reports (1-based terminal cells): motion with no button, and a
+// left-button press with its release.
+inline std::string pointerAt(int column, int row) {
+  return "\x1b[<35;" + std::to_string(column) + ";" + std::to_string(row) + "M";
+}
+inline std::string pressAt(int column, int row) {
+  return "\x1b[<0;" + std::to_string(column) + ";" + std::to_string(row) + "M";
+}
+inline std::string releaseAt(int column, int row) {
+  return "\x1b[<0;" + std::to_string(column) + ";" + std::to_string(row) + "m";
+}
+inline std::string clickAt(int column, int row) {
+  return pressAt(column, row) + releaseAt(column, row);
+}
+
+// The given books first, then every other book in ascending order.
+inline console::Text orderWith(const std::vector<int>& first) {
+  console::Text order;
+  std::vector<bool> used(game::bookCount + 1, false);
+  for (int book : first) {
+    order += console::chr(book);
+    used[static_cast<std::size_t>(book)] = true;
+  }
+  for (int book = 1; book <= game::bookCount; ++book) {
+    if (!used[static_cast<std::size_t>(book)]) order += console::chr(book);
+  }
+  return order;
+}
+
+struct RigOptions {
+  game::GameMode mode = game::GameMode::Beginner;
+  bool mouse = true;
+  bool blackAndWhite = false;
+};
+
+class GameRig {
+ public:
+  explicit GameRig(RigOptions options = {}) {
+    game::GameState& g = w.state;
+    g.normalBackground = options.blackAndWhite ? 0 : 1;
+    g.highlightBackground = options.blackAndWhite ? 7 : 2;
+    g.highlightForeground = options.blackAndWhite ? 0 : 14;
+    g.gameMode = options.mode;
+    w.console.setColour(7, g.normalBackground);
+    for (int k = 0; k <= 3; ++k) g.errorTunes(k) = "tune " + std::to_string(k);
+    w.terminal.mouseReporting = options.mouse;
+    g.mouseButtons = w.mouse.detectMouse();
+    if (game::mouseInUse(g)) w.mouse.setVerticalRange(0, 144);
+    g.lastMouseSlot = 0;
+    game::loadBookNames(g);
+    w.terminal.onIdleRead = [this] { idle(); };
+  }
+
+  // What a new game does before play: the order (shuffled when empty), the
+  // counters, and the board drawn.
+  void newGame(const console::Text& order = {}) {
+    game::GameState& g = w.state;
+    g.unplacedOrder = order.empty() ? game::shuffleBooks(w.console, game::bookCount) : order;
+    g.highlightLimit = 0;
+    g.nextBook = 1;
+    g.nextPlacedSlot = 2;
+    g.hintShowing = false;
+    game::drawBoard(g, w.io);
+  }
+
+  // Queues input, typed as one chunk after the game has been quiet a while.
+  GameRig& then(std::string bytes) {
+    script.push_back(std::move(bytes));
+    return *this;
+  }
+
+  // Runs playGame until it returns, or until the script and the player have
+  // nothing more to type (then nothing is returned).
+  std::optional<game::GameOverChoice> play() {
+    try {
+      return game::playGame(w.state, w.io);
+    } catch (const ScriptDone&) {
+      return std::nullopt;
+    }
+  }
+
+  // The slot of the unplaced area that shows a book, 0 when none does.
+  int slotOf(int book) const {
+    const game::GameState& g = w.state;
+    for (int s = g.firstUnplacedSlot; s <= g.lastSlot; ++s) {
+      if (game::bookAt(g, s) == book) return s;
+    }
+    return 0;
+  }
+
+  // Arrow keys that take the cursor from its slot to another.
+  std::string arrowsTo(int slot) const {
+    std::string bytes;
+    int at = w.state.cursorSlot;
+    for (; slot - at >= 18; at += 18) bytes += keys::right;
+    for (; at - slot >= 18; at -= 18) bytes += keys::left;
+    for (; at < slot; ++at) bytes += keys::down;
+    for (; at > slot; --at) bytes += keys::up;
+    return bytes;
+  }
+
+  // The terminal cell over a slot's name.
+  static std::pair<int, int> nameCell(int slot) {
+    const game::SlotPlace place = game::slotPlace(slot);
+    return {place.nameColumn, place.row};
+  }
+
+  // The 20 screen columns of a slot's cell.
+  std::string cellText(int slot) const {
+    const game::SlotPlace place = game::slotPlace(slot);
+    return w.rowText(place.row, place.cellColumn, 20);
+  }
+
+  World w;
+  std::deque<std::string> script;
+  // Asked for more input when the script is empty; it may return one chunk
+  // or queue several with then(). Nothing typed ends the run.
+  std::function<std::string()> player;
+  // How long the game must wait for input before the next chunk is typed:
+  // longer than a lone ESC takes to be read as a key.
+  double quietSeconds = 0.06;
+
+ private:
+  void idle() {
+    if (w.clock.now - lastTyped_ < quietSeconds) return;
+    if (script.empty() && player) {
+      std::string more = player();
+      if (!more.empty()) script.push_front(std::move(more));
+    }
+    if (script.empty()) throw ScriptDone{};
+    std::string next = std::move(script.front());
+    script.pop_front();
+    w.terminal.type(next);
+    lastTyped_ = w.clock.now;
+  }
+
+  double lastTyped_ = -1e9;
+};
+
+}  // namespace fakes
