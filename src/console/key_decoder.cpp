@@ -1,46 +1,567 @@
-// PROVISIONAL decoder: printable bytes, CR/LF, lone ESC and the four CSI
-// arrows only. Being replaced by the full table-driven decoder.
+// The key decoder: one table of the escape sequences terminals send, and a
+// parser that takes the held bytes and says, for the first of them, one of:
+// a complete event, complete but nothing to report (swallowed), or partial
+// (more bytes needed). Sequences covered: xterm's normal and application
+// cursor forms (CSI and SS3), its modifier forms (ESC [ 1 ; 5 A, ESC [ 5 ; 5 ~),
+// the VT220 editing keys, the Linux console's function keys (ESC [ [ A) and
+// rxvt's own forms (ESC [ 2 ^, ESC [ a, ESC O a), plus SGR 1006 and X10
+// mouse reports.
 #include "console/key_decoder.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "console/cp437.h"
 
 namespace console {
 
-void KeyDecoder::feed(std::string_view bytes, double now) {
-  if (buffer_.empty()) heldSince_ = now;
-  buffer_ += bytes;
-  decode(now, false);
+namespace {
+
+constexpr char escape = '\x1b';
+
+enum class SpecialKey {
+  Up,
+  Down,
+  Right,
+  Left,
+  Home,
+  End,
+  PageUp,
+  PageDown,
+  Insert,
+  Delete,
+  Begin,
+  BackTab,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+};
+
+// The PC scan codes of a key alone and with Shift, Ctrl or Alt; 0 where the
+// PC keyboard gives no code. Shift leaves the grey editing keys unchanged,
+// as on the PC.
+struct ScanCodes {
+  int plain, shift, ctrl, alt;
+};
+
+constexpr ScanCodes scanCodesOf(SpecialKey key) {
+  switch (key) {
+    case SpecialKey::Up:
+      return {72, 72, 141, 152};
+    case SpecialKey::Down:
+      return {80, 80, 145, 160};
+    case SpecialKey::Right:
+      return {77, 77, 116, 157};
+    case SpecialKey::Left:
+      return {75, 75, 115, 155};
+    case SpecialKey::Home:
+      return {71, 71, 119, 151};
+    case SpecialKey::End:
+      return {79, 79, 117, 159};
+    case SpecialKey::PageUp:
+      return {73, 73, 132, 153};
+    case SpecialKey::PageDown:
+      return {81, 81, 118, 161};
+    case SpecialKey::Insert:
+      return {82, 82, 146, 162};
+    case SpecialKey::Delete:
+      return {83, 83, 147, 163};
+    case SpecialKey::Begin:
+      return {0, 0, 143, 0};
+    case SpecialKey::BackTab:
+      return {15, 15, 0, 0};
+    case SpecialKey::F11:
+      return {133, 135, 137, 139};
+    case SpecialKey::F12:
+      return {134, 136, 138, 140};
+    default: {
+      const int n = static_cast<int>(key) - static_cast<int>(SpecialKey::F1);
+      return {59 + n, 84 + n, 94 + n, 104 + n};
+    }
+  }
 }
 
-void KeyDecoder::advance(double now) { decode(now, now - heldSince_ >= 0.05); }
+// Modifier bits as xterm encodes them (parameter = 1 + bits).
+constexpr unsigned shiftBit = 1;
+constexpr unsigned altBit = 2;
+constexpr unsigned ctrlBit = 4;
+constexpr unsigned metaBit = 8;
+
+struct FinalKey {
+  char final;
+  SpecialKey key;
+  unsigned modifiers;
+};
+struct NumberKey {
+  int number;
+  SpecialKey key;
+};
+
+// CSI <final> and CSI 1 ; <modifier> <final>.
+constexpr std::array csiFinalKeys = {
+    FinalKey{'A', SpecialKey::Up, 0},
+    FinalKey{'B', SpecialKey::Down, 0},
+    FinalKey{'C', SpecialKey::Right, 0},
+    FinalKey{'D', SpecialKey::Left, 0},
+    FinalKey{'H', SpecialKey::Home, 0},
+    FinalKey{'F', SpecialKey::End, 0},
+    FinalKey{'E', SpecialKey::Begin, 0},
+    FinalKey{'G', SpecialKey::Begin, 0},
+    FinalKey{'P', SpecialKey::F1, 0},
+    FinalKey{'Q', SpecialKey::F2, 0},
+    FinalKey{'R', SpecialKey::F3, 0},
+    FinalKey{'S', SpecialKey::F4, 0},
+    FinalKey{'Z', SpecialKey::BackTab, 0},
+    // rxvt: Shift with the arrows.
+    FinalKey{'a', SpecialKey::Up, shiftBit},
+    FinalKey{'b', SpecialKey::Down, shiftBit},
+    FinalKey{'c', SpecialKey::Right, shiftBit},
+    FinalKey{'d', SpecialKey::Left, shiftBit},
+};
+
+// SS3 <final>: application cursor keys, F1-F4, and rxvt's Ctrl with the arrows.
+constexpr std::array ss3FinalKeys = {
+    FinalKey{'A', SpecialKey::Up, 0},         FinalKey{'B', SpecialKey::Down, 0},
+    FinalKey{'C', SpecialKey::Right, 0},      FinalKey{'D', SpecialKey::Left, 0},
+    FinalKey{'H', SpecialKey::Home, 0},       FinalKey{'F', SpecialKey::End, 0},
+    FinalKey{'E', SpecialKey::Begin, 0},      FinalKey{'P', SpecialKey::F1, 0},
+    FinalKey{'Q', SpecialKey::F2, 0},         FinalKey{'R', SpecialKey::F3, 0},
+    FinalKey{'S', SpecialKey::F4, 0},         FinalKey{'a', SpecialKey::Up, ctrlBit},
+    FinalKey{'b', SpecialKey::Down, ctrlBit}, FinalKey{'c', SpecialKey::Right, ctrlBit},
+    FinalKey{'d', SpecialKey::Left, ctrlBit},
+};
+
+// SS3 keypad keys in application keypad mode give their characters.
+constexpr std::string_view ss3KeypadFinals = "jklmnopqrstuvwxyXM";
+constexpr std::string_view ss3KeypadCharacters = "*+,-./0123456789=\r";
+
+// CSI <number> ~ (VT220, xterm, Linux console, rxvt).
+constexpr std::array tildeKeys = {
+    NumberKey{1, SpecialKey::Home},   NumberKey{2, SpecialKey::Insert},
+    NumberKey{3, SpecialKey::Delete}, NumberKey{4, SpecialKey::End},
+    NumberKey{5, SpecialKey::PageUp}, NumberKey{6, SpecialKey::PageDown},
+    NumberKey{7, SpecialKey::Home},   NumberKey{8, SpecialKey::End},
+    NumberKey{11, SpecialKey::F1},    NumberKey{12, SpecialKey::F2},
+    NumberKey{13, SpecialKey::F3},    NumberKey{14, SpecialKey::F4},
+    NumberKey{15, SpecialKey::F5},    NumberKey{17, SpecialKey::F6},
+    NumberKey{18, SpecialKey::F7},    NumberKey{19, SpecialKey::F8},
+    NumberKey{20, SpecialKey::F9},    NumberKey{21, SpecialKey::F10},
+    NumberKey{23, SpecialKey::F11},   NumberKey{24, SpecialKey::F12},
+};
+
+// The Linux console's CSI [ A to CSI [ E.
+constexpr std::array linuxConsoleKeys = {
+    FinalKey{'A', SpecialKey::F1, 0}, FinalKey{'B', SpecialKey::F2, 0},
+    FinalKey{'C', SpecialKey::F3, 0}, FinalKey{'D', SpecialKey::F4, 0},
+    FinalKey{'E', SpecialKey::F5, 0},
+};
+
+// Alt with a letter or digit: ESC then the character (xterm's metaSendsEscape,
+// every terminal's default for Alt). PC scan codes by letter a-z, then 0-9.
+constexpr std::array<int, 26> altLetterCodes = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                                49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+constexpr std::array<int, 10> altDigitCodes = {129, 120, 121, 122, 123, 124, 125, 126, 127, 128};
+
+// A sequence whose parameters run longer than this is not one a terminal
+// sends for a key; it is dropped up to its final byte.
+constexpr std::size_t longestSequence = 32;
+
+Text scanCodeKey(int code) {
+  return Text{'\0', static_cast<char>(static_cast<unsigned char>(code))};
+}
+
+std::optional<Text> specialKeyText(SpecialKey key, unsigned modifiers) {
+  if (modifiers & metaBit) modifiers |= altBit;
+  const ScanCodes codes = scanCodesOf(key);
+  const int code = (modifiers & ctrlBit)    ? codes.ctrl
+                   : (modifiers & altBit)   ? codes.alt
+                   : (modifiers & shiftBit) ? codes.shift
+                                            : codes.plain;
+  if (code == 0) return std::nullopt;
+  return scanCodeKey(code);
+}
+
+// xterm's modifier parameter (2 = Shift, 5 = Ctrl, ...) as bits.
+unsigned modifierBits(int parameter) {
+  return parameter > 1 ? static_cast<unsigned>(parameter - 1) : 0U;
+}
+
+bool isParameterByte(unsigned char b) {
+  return b >= 0x30 && b <= 0x3F;
+}
+bool isIntermediateByte(unsigned char b) {
+  return b >= 0x20 && b <= 0x2F;
+}
+bool isFinalByte(unsigned char b) {
+  return b >= 0x40 && b <= 0x7E;
+}
+
+struct Step {
+  enum class Kind { Event, Nothing, Partial, StartSkip };
+  Kind kind = Kind::Nothing;
+  std::size_t length = 0;  // bytes consumed (Event, Nothing, StartSkip)
+  InputEvent event;
+  bool loneEscape = false;  // Partial: only an ESC is held
+};
+
+Step keyStep(std::size_t length, std::optional<Text> key) {
+  Step step;
+  step.length = length;
+  if (key) {
+    step.kind = Step::Kind::Event;
+    step.event.key = std::move(key);
+  }
+  return step;
+}
+
+Step mouseStep(std::size_t length, std::optional<MouseEvent> mouse) {
+  Step step;
+  step.length = length;
+  if (mouse) {
+    step.kind = Step::Kind::Event;
+    step.event.mouse = mouse;
+  }
+  return step;
+}
+
+Step partial() {
+  Step step;
+  step.kind = Step::Kind::Partial;
+  return step;
+}
+
+// A mouse report's button code (xterm's Cb without the offset of 32).
+std::optional<MouseEvent> mouseFromCode(int code, int column, int row, bool sgrRelease) {
+  MouseEvent event;
+  event.column = column < 1 ? 1 : column;
+  event.row = row < 1 ? 1 : row;
+  const int base = code & 3;
+  if (code & 128) return std::nullopt;  // buttons 8-11: nothing the game knows
+  if (code & 64) {
+    if (base > 1) return std::nullopt;  // sideways scrolling
+    event.action = MouseEvent::Action::Wheel;
+    event.button = 3 + base;
+    return event;
+  }
+  if (code & 32) {
+    event.action = MouseEvent::Action::Motion;
+    event.button = base == 3 ? -1 : base;
+    return event;
+  }
+  if (sgrRelease) {
+    event.action = MouseEvent::Action::Release;
+    event.button = base == 3 ? -1 : base;
+  } else if (base == 3) {
+    event.action = MouseEvent::Action::Release;
+    event.button = -1;
+  } else {
+    event.action = MouseEvent::Action::Press;
+    event.button = base;
+  }
+  return event;
+}
+
+struct Parameters {
+  char prefix = 0;  // a private marker: < = > ?
+  std::vector<int> values;
+};
+
+Parameters parseParameters(std::string_view bytes) {
+  Parameters parameters;
+  if (!bytes.empty() &&
+      (bytes[0] == '<' || bytes[0] == '=' || bytes[0] == '>' || bytes[0] == '?')) {
+    parameters.prefix = bytes[0];
+    bytes.remove_prefix(1);
+  }
+  if (bytes.empty()) return parameters;
+  int value = 0;
+  for (char c : bytes) {
+    if (c >= '0' && c <= '9') {
+      if (value < 100000) value = value * 10 + (c - '0');
+    } else if (c == ';') {
+      parameters.values.push_back(value);
+      value = 0;
+    } else {
+      parameters.prefix = '!';  // colons and such: not a key's form
+    }
+  }
+  parameters.values.push_back(value);
+  return parameters;
+}
+
+int parameterAt(const Parameters& p, std::size_t i, int fallback) {
+  return i < p.values.size() && p.values[i] != 0 ? p.values[i] : fallback;
+}
+
+// A complete CSI sequence: parameter bytes, intermediates, final.
+std::optional<InputEvent> interpretCsi(std::string_view parameterBytes,
+                                       std::string_view intermediates, char final) {
+  const Parameters p = parseParameters(parameterBytes);
+  InputEvent event;
+  if (p.prefix == '<') {
+    if ((final == 'M' || final == 'm') && intermediates.empty() && p.values.size() == 3) {
+      event.mouse = mouseFromCode(p.values[0], p.values[1], p.values[2], final == 'm');
+      if (event.mouse) return event;
+    }
+    return std::nullopt;
+  }
+  if (p.prefix != 0) return std::nullopt;  // replies to queries, unknown private forms
+  if (final == '~' || final == '^' || final == '@' || (final == '$' && intermediates.empty())) {
+    if (!intermediates.empty() && final != '~') return std::nullopt;
+    const int number = parameterAt(p, 0, 0);
+    unsigned modifiers = final == '~'   ? modifierBits(parameterAt(p, 1, 1))
+                         : final == '^' ? ctrlBit
+                         : final == '$' ? shiftBit
+                                        : ctrlBit | shiftBit;
+    for (const NumberKey& entry : tildeKeys) {
+      if (entry.number == number) {
+        event.key = specialKeyText(entry.key, modifiers);
+        return event.key ? std::optional(event) : std::nullopt;
+      }
+    }
+    return std::nullopt;
+  }
+  if (!intermediates.empty()) return std::nullopt;
+  for (const FinalKey& entry : csiFinalKeys) {
+    if (entry.final != final) continue;
+    const bool lowerCase = final >= 'a' && final <= 'z';
+    if (lowerCase && !p.values.empty()) return std::nullopt;
+    // Only the plain form or xterm's "1 ; modifier" form.
+    if (p.values.size() > 2 || (p.values.size() == 2 && p.values[0] > 1)) return std::nullopt;
+    if (p.values.size() == 1 && p.values[0] > 1) return std::nullopt;
+    const unsigned modifiers = entry.modifiers | modifierBits(parameterAt(p, 1, 1));
+    event.key = specialKeyText(entry.key, modifiers);
+    return event.key ? std::optional(event) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// ESC [ ...; bytes starts with ESC [.
+Step parseCsi(std::string_view bytes) {
+  if (bytes.size() < 3) return partial();
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (at(2) == '[') {  // Linux console function keys
+    if (bytes.size() < 4) return partial();
+    if (!isFinalByte(at(3))) return keyStep(3, std::nullopt);
+    for (const FinalKey& entry : linuxConsoleKeys) {
+      if (entry.final == bytes[3]) return keyStep(4, specialKeyText(entry.key, 0));
+    }
+    return keyStep(4, std::nullopt);
+  }
+  if (at(2) == 'M') {  // X10 mouse: three bytes, each the value plus 32
+    if (bytes.size() < 6) return partial();
+    return mouseStep(6, mouseFromCode(at(3) - 32, at(4) - 32, at(5) - 32, false));
+  }
+  std::size_t i = 2;
+  while (i < bytes.size() && isParameterByte(at(i))) ++i;
+  const std::size_t parametersEnd = i;
+  while (i < bytes.size() && isIntermediateByte(at(i))) {
+    // rxvt ends Shift forms with '$' and no final byte (ESC [ 2 $).
+    if (bytes[i] == '$' && i == parametersEnd && bytes[2] >= '0' && bytes[2] <= '9') {
+      const auto event = interpretCsi(bytes.substr(2, parametersEnd - 2), {}, '$');
+      return keyStep(i + 1, event ? event->key : std::nullopt);
+    }
+    ++i;
+  }
+  if (i == bytes.size()) {
+    if (i > longestSequence) {
+      Step step;
+      step.kind = Step::Kind::StartSkip;
+      step.length = i;
+      return step;
+    }
+    return partial();
+  }
+  if (!isFinalByte(at(i))) return keyStep(i, std::nullopt);  // broken off: drop what came
+  const auto event = interpretCsi(bytes.substr(2, parametersEnd - 2),
+                                  bytes.substr(parametersEnd, i - parametersEnd), bytes[i]);
+  Step step;
+  step.length = i + 1;
+  if (event) {
+    step.kind = Step::Kind::Event;
+    step.event = *event;
+  }
+  return step;
+}
+
+// ESC O ...; bytes starts with ESC O.
+Step parseSs3(std::string_view bytes) {
+  std::size_t i = 2;
+  while (i < bytes.size() && i < longestSequence &&
+         isParameterByte(static_cast<unsigned char>(bytes[i]))) {
+    ++i;
+  }
+  if (i == bytes.size()) return partial();
+  const auto final = static_cast<unsigned char>(bytes[i]);
+  if (!isFinalByte(final)) return keyStep(i, std::nullopt);
+  const Parameters p = parseParameters(bytes.substr(2, i - 2));
+  if (p.prefix != 0) return keyStep(i + 1, std::nullopt);
+  // Some terminals put the modifier alone after SS3 (ESC O 5 A).
+  const unsigned modifiers = p.values.empty() ? 0U : modifierBits(p.values.back());
+  for (const FinalKey& entry : ss3FinalKeys) {
+    if (entry.final == bytes[i]) {
+      return keyStep(i + 1, specialKeyText(entry.key, entry.modifiers | modifiers));
+    }
+  }
+  const std::size_t keypad = ss3KeypadFinals.find(bytes[i]);
+  if (keypad != std::string_view::npos && p.values.empty()) {
+    return keyStep(i + 1, Text(1, ss3KeypadCharacters[keypad]));
+  }
+  return keyStep(i + 1, std::nullopt);
+}
+
+Step parseEscape(std::string_view bytes) {
+  if (bytes.size() == 1) {
+    Step step = partial();
+    step.loneEscape = true;
+    return step;
+  }
+  const char second = bytes[1];
+  if (second == '[') return parseCsi(bytes);
+  if (second == 'O') return parseSs3(bytes);
+  // The Linux console sends ESC Tab for Shift-Tab.
+  if (second == '\t') return keyStep(2, specialKeyText(SpecialKey::BackTab, 0));
+  // A second ESC: the first was a key of its own.
+  if (second == escape) return keyStep(1, Text(1, escape));
+  if (second >= 'a' && second <= 'z') {
+    return keyStep(2, scanCodeKey(altLetterCodes[static_cast<std::size_t>(second - 'a')]));
+  }
+  if (second >= 'A' && second <= 'Z') {
+    return keyStep(2, scanCodeKey(altLetterCodes[static_cast<std::size_t>(second - 'A')]));
+  }
+  if (second >= '0' && second <= '9') {
+    return keyStep(2, scanCodeKey(altDigitCodes[static_cast<std::size_t>(second - '0')]));
+  }
+  return keyStep(2, std::nullopt);
+}
+
+// One UTF-8 encoded character; bytes starts with a byte of 0x80 or more.
+Step parseUtf8(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  std::size_t length = 0;
+  char32_t codePoint = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    codePoint = lead & 0x1FU;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    codePoint = lead & 0x0FU;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    codePoint = lead & 0x07U;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return keyStep(1, std::nullopt);
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i == bytes.size()) return partial();
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    const unsigned char min = i == 1 ? low : 0x80;
+    const unsigned char max = i == 1 ? high : 0xBF;
+    if (b < min || b > max) return keyStep(i, std::nullopt);
+    codePoint = (codePoint << 6) | (b & 0x3FU);
+  }
+  const auto code = cp437FromUnicode(codePoint);
+  return keyStep(length, code ? std::optional(Text(1, static_cast<char>(*code))) : std::nullopt);
+}
+
+Step parseOne(std::string_view bytes) {
+  const auto b = static_cast<unsigned char>(bytes[0]);
+  if (b == escape) return parseEscape(bytes);
+  if (b >= 0x80) return parseUtf8(bytes);
+  switch (b) {
+    case 0x0A:
+      return keyStep(1, Text(1, '\r'));
+    case 0x7F:
+      return keyStep(1, Text(1, '\b'));
+    case 0x00:
+      return keyStep(1, scanCodeKey(3));  // Ctrl-@ is the PC's Ctrl-2
+    default:
+      return keyStep(1, Text(1, static_cast<char>(b)));
+  }
+}
+
+}  // namespace
+
+void KeyDecoder::feed(std::string_view bytes, double now) {
+  if (bytes.empty()) {
+    advance(now);
+    return;
+  }
+  // What was held may have run out of time before these bytes came.
+  if (holding() || skippingSequence_) advance(now);
+  lastArrival_ = now;
+  buffer_ += bytes;
+  decode(now);
+}
+
+void KeyDecoder::advance(double now) {
+  if (skippingSequence_ && now - lastArrival_ >= sequenceSeconds) skippingSequence_ = false;
+  decode(now);
+}
 
 std::optional<InputEvent> KeyDecoder::next() {
   if (events_.empty()) return std::nullopt;
-  InputEvent event = events_.front();
+  InputEvent event = std::move(events_.front());
   events_.pop_front();
   return event;
 }
 
-bool KeyDecoder::holding() const { return !buffer_.empty(); }
+bool KeyDecoder::holding() const {
+  return !buffer_.empty();
+}
 
-void KeyDecoder::decode(double now, bool timedOut) {
-  while (!buffer_.empty()) {
-    const char c = buffer_[0];
-    if (c == '\x1b') {
-      if (buffer_.size() >= 3 && buffer_[1] == '[') {
-        const char scan = buffer_[2] == 'A' ? 'H' : buffer_[2] == 'B' ? 'P' : buffer_[2] == 'C' ? 'M' : 'K';
-        events_.push_back(InputEvent{Text{'\0', scan}, std::nullopt});
-        buffer_.erase(0, 3);
+double KeyDecoder::holdDeadline() const {
+  return lastArrival_ +
+         (buffer_.size() == 1 && buffer_[0] == escape ? loneEscapeSeconds : sequenceSeconds);
+}
+
+void KeyDecoder::decode(double now) {
+  std::size_t pos = 0;
+  while (pos < buffer_.size()) {
+    if (skippingSequence_) {
+      const auto b = static_cast<unsigned char>(buffer_[pos]);
+      if (isParameterByte(b) || isIntermediateByte(b)) {
+        ++pos;
         continue;
       }
-      if (buffer_.size() == 1 && !timedOut) return;
-      if (buffer_.size() == 2 && buffer_[1] == '[' && !timedOut) return;
-      events_.push_back(InputEvent{Text(1, '\x1b'), std::nullopt});
-      buffer_.erase(0, 1);
+      skippingSequence_ = false;
+      if (isFinalByte(b)) ++pos;
       continue;
     }
-    events_.push_back(InputEvent{Text(1, c == '\n' ? '\r' : c), std::nullopt});
-    buffer_.erase(0, 1);
+    const std::string_view rest = std::string_view(buffer_).substr(pos);
+    Step step = parseOne(rest);
+    if (step.kind == Step::Kind::Partial) {
+      if (now < holdDeadline()) break;
+      if (step.loneEscape) events_.push_back(InputEvent{Text(1, escape), std::nullopt});
+      pos = buffer_.size();
+      break;
+    }
+    const bool enter = rest[0] == '\r' || rest[0] == '\n';
+    const bool secondHalfOfCrLf = rest[0] == '\n' && afterCarriageReturn_;
+    afterCarriageReturn_ = rest[0] == '\r';
+    if (step.kind == Step::Kind::StartSkip) skippingSequence_ = true;
+    if (step.kind == Step::Kind::Event && !(enter && secondHalfOfCrLf)) {
+      events_.push_back(std::move(step.event));
+    }
+    pos += step.length;
   }
-  heldSince_ = now;
+  buffer_.erase(0, pos);
 }
 
 }  // namespace console

@@ -3,9 +3,17 @@
 // The decoder owns no file descriptor and no clock: bytes and the time they
 // arrived go in, key texts and mouse events come out, so every case is
 // testable without a terminal. A key text is one character, or character 0
-// followed by the PC scan code of a special key.
+// followed by the PC scan code of a special key. Mouse reports carry the
+// terminal cell (1-based column and row) the terminal gave.
+//
+// Timing: a lone ESC becomes key 27 once 40 ms have passed with nothing after
+// it. Once a sequence has begun (ESC [, ESC O, a UTF-8 lead byte), the rest
+// may take up to 500 ms to arrive, so that a sequence split across reads on a
+// slow link never turns into ESC and letters; an unfinished sequence still
+// short of its end after that is dropped whole.
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <optional>
 #include <string>
@@ -20,7 +28,8 @@ struct MouseEvent {
   int column = 1;  // terminal cell, 1-based
   int row = 1;
   Action action = Action::Motion;
-  // 0 left, 1 middle, 2 right; -1 for a release that does not say which.
+  // 0 left, 1 middle, 2 right; -1 for a release that does not say which, or
+  // motion with no button held. For Wheel: 3 away from the user, 4 towards.
   int button = -1;
   friend bool operator==(const MouseEvent&, const MouseEvent&) = default;
 };
@@ -32,6 +41,9 @@ struct InputEvent {
 
 class KeyDecoder {
  public:
+  static constexpr double loneEscapeSeconds = 0.040;
+  static constexpr double sequenceSeconds = 0.500;
+
   // Bytes that arrived at time `now` (seconds, any steady origin).
   void feed(std::string_view bytes, double now);
   // Lets time pass with no new bytes: a lone ESC held long enough becomes a key.
@@ -40,12 +52,17 @@ class KeyDecoder {
   std::optional<InputEvent> next();
   // Whether bytes of an unfinished sequence are held back.
   bool holding() const;
+  // When the held bytes will be given up (as ESC, or dropped) if nothing
+  // more arrives; meaningful only while holding().
+  double holdDeadline() const;
 
  private:
-  void decode(double now, bool timedOut);
+  void decode(double now);
 
-  std::string buffer_;           // bytes not yet decoded
-  double heldSince_ = 0.0;       // arrival of the oldest held byte
+  std::string buffer_;                // bytes not yet decoded
+  double lastArrival_ = 0.0;          // when the newest held byte arrived
+  bool skippingSequence_ = false;     // inside an overlong sequence, dropping to its end
+  bool afterCarriageReturn_ = false;  // the last byte was CR: an LF now is the same Enter
   std::deque<InputEvent> events_;
 };
 

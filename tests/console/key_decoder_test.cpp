@@ -1,0 +1,433 @@
+// The key decoder from tables: byte strings as terminals send them, and the
+// key texts and mouse reports they must give. Times are seconds on a manual
+// clock; nothing sleeps.
+#include "console/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace console {
+namespace {
+
+// An event as a short readable word: 'a' for a character key, #13 for a
+// control character, scan72 for character 0 and a scan code, and
+// press0@10,5 (action, button, column, row) for a mouse report.
+std::string describe(const InputEvent& event) {
+  if (event.key) {
+    const Text& key = *event.key;
+    if (key.size() == 2 && key[0] == '\0') {
+      return "scan" + std::to_string(static_cast<unsigned char>(key[1]));
+    }
+    if (key.size() == 1) {
+      const auto c = static_cast<unsigned char>(key[0]);
+      if (c >= 32 && c < 127) return std::string("'") + key + "'";
+      return "#" + std::to_string(c);
+    }
+    return "bad-key(" + std::to_string(key.size()) + ")";
+  }
+  if (event.mouse) {
+    const MouseEvent& m = *event.mouse;
+    const char* action = m.action == MouseEvent::Action::Press     ? "press"
+                         : m.action == MouseEvent::Action::Release ? "release"
+                         : m.action == MouseEvent::Action::Motion  ? "motion"
+                                                                   : "wheel";
+    return action + std::to_string(m.button) + "@" + std::to_string(m.column) + "," +
+           std::to_string(m.row);
+  }
+  return "empty-event";
+}
+
+std::vector<std::string> drain(KeyDecoder& decoder) {
+  std::vector<std::string> out;
+  while (auto event = decoder.next()) out.push_back(describe(*event));
+  return out;
+}
+
+std::string join(const std::vector<std::string>& words) {
+  std::string text;
+  for (const auto& w : words) text += (text.empty() ? "" : " ") + w;
+  return "[" + text + "]";
+}
+
+// Printable form of raw bytes for failure messages.
+std::string visible(std::string_view bytes) {
+  std::string out;
+  for (char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == 0x1b) {
+      out += "\\e";
+    } else if (c >= 32 && c < 127) {
+      out += ch;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// All bytes in one read, then enough quiet time for any ESC to count alone.
+std::vector<std::string> decodeAtOnce(std::string_view bytes) {
+  KeyDecoder decoder;
+  decoder.feed(bytes, 0.0);
+  decoder.advance(10.0);
+  return drain(decoder);
+}
+
+// One byte per read, a millisecond apart.
+std::vector<std::string> decodeByteByByte(std::string_view bytes) {
+  KeyDecoder decoder;
+  double now = 0.0;
+  for (char c : bytes) {
+    decoder.feed(std::string_view(&c, 1), now);
+    now += 0.001;
+  }
+  decoder.advance(now + 10.0);
+  return drain(decoder);
+}
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> expected;
+};
+
+std::string x10(int code, int column, int row) {
+  return std::string("\x1b[M") + static_cast<char>(code + 32) + static_cast<char>(column + 32) +
+         static_cast<char>(row + 32);
+}
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> table = {
+      // Ordinary keys and the control keys.
+      {"letters digits punctuation", "aZ9 ,.~", {"'a'", "'Z'", "'9'", "' '", "','", "'.'", "'~'"}},
+      {"enter as CR", "\r", {"#13"}},
+      {"enter as LF", "\n", {"#13"}},
+      {"CR LF is one enter", "\r\n", {"#13"}},
+      {"two enters", "\r\r", {"#13", "#13"}},
+      {"LF LF is two enters", "\n\n", {"#13", "#13"}},
+      {"tab", "\t", {"#9"}},
+      {"backspace as DEL", "\x7f", {"#8"}},
+      {"backspace as BS", "\b", {"#8"}},
+      {"ctrl letter", "\x01", {"#1"}},
+      {"ctrl-@ is the PC's ctrl-2", std::string(1, '\0'), {"scan3"}},
+      // Cursor keys, normal and application forms.
+      {"arrows CSI", "\x1b[A\x1b[B\x1b[C\x1b[D", {"scan72", "scan80", "scan77", "scan75"}},
+      {"arrows SS3", "\x1bOA\x1bOB\x1bOC\x1bOD", {"scan72", "scan80", "scan77", "scan75"}},
+      {"home end CSI", "\x1b[H\x1b[F", {"scan71", "scan79"}},
+      {"home end SS3", "\x1bOH\x1bOF", {"scan71", "scan79"}},
+      {"home end VT220", "\x1b[1~\x1b[4~", {"scan71", "scan79"}},
+      {"home end rxvt", "\x1b[7~\x1b[8~", {"scan71", "scan79"}},
+      {"editing keys", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {"scan82", "scan83", "scan73", "scan81"}},
+      // Function keys.
+      {"F1-F4 SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {"scan59", "scan60", "scan61", "scan62"}},
+      {"F1-F5 rxvt",
+       "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~",
+       {"scan59", "scan60", "scan61", "scan62", "scan63"}},
+      {"F6-F10",
+       "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+       {"scan64", "scan65", "scan66", "scan67", "scan68"}},
+      {"F11 F12", "\x1b[23~\x1b[24~", {"scan133", "scan134"}},
+      {"F1-F5 Linux console",
+       "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
+       {"scan59", "scan60", "scan61", "scan62", "scan63"}},
+      // xterm's modifier forms give the PC's codes for the same combination.
+      {"ctrl up", "\x1b[1;5A", {"scan141"}},
+      {"shift up is up", "\x1b[1;2A", {"scan72"}},
+      {"alt left", "\x1b[1;3D", {"scan155"}},
+      {"meta counts as alt", "\x1b[1;9A", {"scan152"}},
+      {"ctrl shift right takes ctrl", "\x1b[1;6C", {"scan116"}},
+      {"ctrl page up", "\x1b[5;5~", {"scan132"}},
+      {"ctrl F1", "\x1b[1;5P", {"scan94"}},
+      {"shift F5", "\x1b[15;2~", {"scan88"}},
+      {"alt F10", "\x1b[21;3~", {"scan113"}},
+      {"ctrl F12", "\x1b[24;5~", {"scan138"}},
+      {"SS3 with modifier", "\x1bO5A", {"scan141"}},
+      {"back tab", "\x1b[Z", {"scan15"}},
+      {"back tab Linux console", "\x1b\t", {"scan15"}},
+      // rxvt's own forms.
+      {"rxvt ctrl insert", "\x1b[2^", {"scan146"}},
+      {"rxvt shift delete", "\x1b[3$", {"scan83"}},
+      {"rxvt ctrl shift home", "\x1b[7@", {"scan119"}},
+      {"rxvt ctrl F1", "\x1b[11^", {"scan94"}},
+      {"rxvt shift arrows", "\x1b[a\x1b[d", {"scan72", "scan75"}},
+      {"rxvt ctrl arrows", "\x1bOa\x1bOc", {"scan141", "scan116"}},
+      {"application keypad", "\x1bOp\x1bOy\x1bOk\x1bOM", {"'0'", "'9'", "'+'", "#13"}},
+      // Alt with a letter or digit.
+      {"alt letters", "\x1bx\x1bQ", {"scan45", "scan16"}},
+      {"alt digits",
+       "\x1b"
+       "1\x1b"
+       "0",
+       {"scan120", "scan129"}},
+      // ESC on its own.
+      {"lone escape", "\x1b", {"#27"}},
+      {"two escapes", "\x1b\x1b", {"#27", "#27"}},
+      {"escape then arrow", "\x1b\x1b[A", {"#27", "scan72"}},
+      // Keys with no PC code and sequences no key sends are swallowed whole.
+      {"unknown tilde number", "\x1b[99~q", {"'q'"}},
+      {"unknown final", "\x1b[1;5Xq", {"'q'"}},
+      {"device attributes reply", "\x1b[?1;2cq", {"'q'"}},
+      {"secondary attributes reply", "\x1b[>0;276;0cq", {"'q'"}},
+      {"focus in and out", "\x1b[I\x1b[Oq", {"'q'"}},
+      {"bracketed paste marks", "\x1b[200~a\x1b[201~", {"'a'"}},
+      {"begin key has no code", "\x1b[E\x1bOEq", {"'q'"}},
+      {"alt punctuation", "\x1b;q", {"'q'"}},
+      {"unknown SS3", "\x1bOzq", {"'q'"}},
+      {"arrow with a count", "\x1b[2Aq", {"'q'"}},
+      {"sequence broken by a control byte", "\x1b[1\x01", {"#1"}},
+      {"sequence broken by a new one", "\x1b[1\x1b[B", {"scan80"}},
+      {"unfinished sequence at the end", "\x1b[1;5", {}},
+      {"unfinished SS3 at the end", "\x1bO", {}},
+      {"overlong parameters", "\x1b[" + std::string(100, '1') + "Ab", {"'b'"}},
+      // Several keys in one read.
+      {"keys around an arrow", "a\x1b[Bb", {"'a'", "scan80", "'b'"}},
+      // Mouse reports: SGR 1006.
+      {"SGR left press", "\x1b[<0;10;5M", {"press0@10,5"}},
+      {"SGR left release", "\x1b[<0;10;5m", {"release0@10,5"}},
+      {"SGR right press", "\x1b[<2;1;1M", {"press2@1,1"}},
+      {"SGR middle press with ctrl", "\x1b[<17;4;4M", {"press1@4,4"}},
+      {"SGR drag", "\x1b[<32;11;5M", {"motion0@11,5"}},
+      {"SGR motion no button", "\x1b[<35;12;6M", {"motion-1@12,6"}},
+      {"SGR wheel", "\x1b[<64;3;4M\x1b[<65;3;4M", {"wheel3@3,4", "wheel4@3,4"}},
+      {"SGR beyond X10 range", "\x1b[<0;300;200M", {"press0@300,200"}},
+      {"SGR missing field", "\x1b[<0;10Mq", {"'q'"}},
+      {"SGR extra buttons ignored", "\x1b[<128;1;1Mq", {"'q'"}},
+      // Mouse reports: X10.
+      {"X10 press", x10(0, 10, 5), {"press0@10,5"}},
+      {"X10 release", x10(3, 10, 5), {"release-1@10,5"}},
+      {"X10 drag", x10(32, 7, 8), {"motion0@7,8"}},
+      {"X10 wheel", x10(64, 2, 2), {"wheel3@2,2"}},
+      {"X10 far column", x10(0, 223, 1), {"press0@223,1"}},
+      {"X10 report bytes look like letters",
+       x10(0, 'A' - 32, 'B' - 32) + "z",
+       {"press0@33,34", "'z'"}},
+      {"mouse between keys", "a\x1b[<0;1;1Mb", {"'a'", "press0@1,1", "'b'"}},
+      // UTF-8 input gives the CP437 character, or nothing.
+      {"e acute", "\xc3\xa9", {"#130"}},
+      {"u umlaut", "\xc3\xbc", {"#129"}},
+      {"one half", "\xc2\xbd", {"#171"}},
+      {"no-break space", "\xc2\xa0", {"#255"}},
+      {"box drawing", "\xe2\x95\x94", {"#201"}},
+      {"cursor mark glyph is not a control key", "\xe2\x96\xbaq", {"'q'"}},
+      {"note glyph is not enter", "\xe2\x99\xaaq", {"'q'"}},
+      {"euro sign has no code", "\xe2\x82\xacq", {"'q'"}},
+      {"emoji has no code", "\xf0\x9f\x98\x80q", {"'q'"}},
+      {"stray continuation byte", "\x80q", {"'q'"}},
+      {"invalid lead byte", "\xffq", {"'q'"}},
+      {"overlong encoding", "\xc0\xafq", {"'q'"}},
+      {"surrogate", "\xed\xa0\x80q", {"'q'"}},
+      {"lead byte then ASCII", "\xc3q", {"'q'"}},
+  };
+  return table;
+}
+
+TEST(KeyDecoder, DecodesTheTable) {
+  for (const Case& c : cases()) {
+    EXPECT_EQ(join(decodeAtOnce(c.bytes)), join(c.expected))
+        << c.name << ": bytes " << visible(c.bytes);
+  }
+}
+
+// Never assume one read is one key: the same bytes split into single-byte
+// reads decode the same.
+TEST(KeyDecoder, DecodesTheTableByteByByte) {
+  for (const Case& c : cases()) {
+    EXPECT_EQ(join(decodeByteByByte(c.bytes)), join(c.expected))
+        << c.name << ": bytes " << visible(c.bytes);
+  }
+}
+
+// Input as a timeline: bytes arrive (feed) or time passes (advance), and the
+// events available after each step.
+struct Step {
+  double at;
+  std::string bytes;  // empty: only time passes
+  std::vector<std::string> expected;
+};
+
+struct TimedCase {
+  const char* name;
+  std::vector<Step> steps;
+};
+
+TEST(KeyDecoder, HonoursItsTimeouts) {
+  const std::vector<TimedCase> table = {
+      {"lone ESC waits 40 ms",
+       {{0.0, "\x1b", {}}, {0.039, "", {}}, {0.040, "", {"#27"}}, {1.0, "", {}}}},
+      {"ESC completed within the wait is an arrow",
+       {{0.0, "\x1b", {}}, {0.030, "[A", {"scan72"}}, {1.0, "", {}}}},
+      {"a begun sequence waits longer",
+       {{0.0, "\x1b[", {}}, {0.3, "", {}}, {0.45, "1;5", {}}, {0.9, "A", {"scan141"}}}},
+      {"SS3 split after ESC O", {{0.0, "\x1bO", {}}, {0.2, "", {}}, {0.4, "P", {"scan59"}}}},
+      {"begun sequence given up after 500 ms of quiet",
+       {{0.0, "\x1b[1;", {}}, {0.499, "", {}}, {0.5, "", {}}, {0.6, "x", {"'x'"}}}},
+      {"a key after the ESC wait ran out keeps the ESC",
+       {{0.0, "\x1b", {}}, {0.050, "x", {"#27", "'x'"}}}},
+      {"a key within the ESC wait makes an Alt key", {{0.0, "\x1b", {}}, {0.010, "x", {"scan45"}}}},
+      {"ESC ESC: the first at once, the second after the wait",
+       {{0.0, "\x1b\x1b", {"#27"}}, {0.041, "", {"#27"}}}},
+      {"UTF-8 split across reads", {{0.0, "\xc3", {}}, {0.2, "\xa9", {"#130"}}}},
+      {"unfinished UTF-8 dropped", {{0.0, "\xe2\x95", {}}, {0.6, "", {}}, {0.7, "a", {"'a'"}}}},
+      {"overlong sequence dropped to its end across reads",
+       {{0.0, "\x1b[" + std::string(40, '1'), {}}, {0.1, "1;5A", {}}, {0.2, "b", {"'b'"}}}},
+      {"overlong sequence that never ends stops being skipped",
+       {{0.0, "\x1b[" + std::string(40, '1'), {}}, {0.6, "", {}}, {0.7, "1", {"'1'"}}}},
+      {"CR then LF in the next read is one enter",
+       {{0.0, "\r", {"#13"}}, {0.001, "\n", {}}, {0.002, "\n", {"#13"}}}},
+      {"mouse report split in the middle",
+       {{0.0, "\x1b[<0;1", {}}, {0.1, "2;7", {}}, {0.2, "M", {"press0@12,7"}}}},
+  };
+  for (const TimedCase& c : table) {
+    KeyDecoder decoder;
+    for (const Step& step : c.steps) {
+      if (step.bytes.empty()) {
+        decoder.advance(step.at);
+      } else {
+        decoder.feed(step.bytes, step.at);
+      }
+      EXPECT_EQ(join(drain(decoder)), join(step.expected))
+          << c.name << ": after t=" << step.at << " bytes " << visible(step.bytes);
+    }
+  }
+}
+
+TEST(KeyDecoder, SaysWhenItHoldsBytesAndUntilWhen) {
+  KeyDecoder decoder;
+  EXPECT_FALSE(decoder.holding());
+  decoder.feed("\x1b", 2.0);
+  EXPECT_TRUE(decoder.holding());
+  EXPECT_DOUBLE_EQ(decoder.holdDeadline(), 2.0 + KeyDecoder::loneEscapeSeconds);
+  decoder.feed("[", 2.01);
+  EXPECT_TRUE(decoder.holding());
+  EXPECT_DOUBLE_EQ(decoder.holdDeadline(), 2.01 + KeyDecoder::sequenceSeconds);
+  decoder.feed("B", 2.02);
+  EXPECT_FALSE(decoder.holding());
+  EXPECT_EQ(join(drain(decoder)), "[scan80]");
+}
+
+TEST(KeyDecoder, ReturnsEachKeyOnce) {
+  KeyDecoder decoder;
+  decoder.feed("\x1b[D", 0.0);
+  EXPECT_EQ(join(drain(decoder)), "[scan75]");
+  EXPECT_FALSE(decoder.next().has_value());
+  decoder.advance(5.0);
+  EXPECT_FALSE(decoder.next().has_value());
+}
+
+// ---------------------------------------------------------------------------
+// What real terminals send, from their terminfo descriptions.
+
+// The bytes of a terminfo string as infocmp writes it (\E, ^X, \ooo, ...).
+std::string unescapeTerminfo(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '^' && i + 1 < s.size()) {
+      const char n = s[++i];
+      out += n == '?' ? '\x7f' : static_cast<char>(n & 0x1f);
+    } else if (c == '\\' && i + 1 < s.size()) {
+      const char n = s[++i];
+      switch (n) {
+        case 'E':
+        case 'e':
+          out += '\x1b';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 's':
+          out += ' ';
+          break;
+        default:
+          if (n >= '0' && n <= '7') {
+            int value = n - '0';
+            for (int k = 0; k < 2 && i + 1 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '7'; ++k) {
+              value = value * 8 + (s[++i] - '0');
+            }
+            out += value == 0 ? '\x80' : static_cast<char>(value);
+          } else {
+            out += n;  // \\ \^ \, \:
+          }
+      }
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// name=value pairs of a terminal's string capabilities; empty when the
+// terminal is not in the database or infocmp is missing.
+std::vector<std::pair<std::string, std::string>> terminfoStrings(const std::string& terminal) {
+  std::vector<std::pair<std::string, std::string>> out;
+  const std::string command = "infocmp -1 -x " + terminal + " 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) return out;
+  char line[4096];
+  while (std::fgets(line, sizeof line, pipe.get())) {
+    std::string_view entry(line);
+    while (!entry.empty() && (entry.front() == ' ' || entry.front() == '\t'))
+      entry.remove_prefix(1);
+    while (!entry.empty() && (entry.back() == '\n' || entry.back() == ',')) entry.remove_suffix(1);
+    const std::size_t equals = entry.find('=');
+    if (equals == std::string_view::npos || entry.starts_with("#")) continue;
+    out.emplace_back(std::string(entry.substr(0, equals)),
+                     unescapeTerminfo(entry.substr(equals + 1)));
+  }
+  return out;
+}
+
+TEST(KeyDecoder, DecodesTheKeysOfRealTerminalDescriptions) {
+  struct Capability {
+    const char* name;
+    const char* expected;
+  };
+  const std::vector<Capability> capabilities = {
+      {"kcuu1", "scan72"},  {"kcud1", "scan80"},  {"kcub1", "scan75"},  {"kcuf1", "scan77"},
+      {"khome", "scan71"},  {"kend", "scan79"},   {"kpp", "scan73"},    {"knp", "scan81"},
+      {"kich1", "scan82"},  {"kdch1", "scan83"},  {"kf1", "scan59"},    {"kf2", "scan60"},
+      {"kf3", "scan61"},    {"kf4", "scan62"},    {"kf5", "scan63"},    {"kf6", "scan64"},
+      {"kf7", "scan65"},    {"kf8", "scan66"},    {"kf9", "scan67"},    {"kf10", "scan68"},
+      {"kf11", "scan133"},  {"kf12", "scan134"},  {"kcbt", "scan15"},   {"kri", "scan72"},
+      {"kind", "scan80"},   {"kUP5", "scan141"},  {"kDN5", "scan145"},  {"kLFT5", "scan115"},
+      {"kRIT5", "scan116"}, {"kUP3", "scan152"},  {"kLFT3", "scan155"}, {"kHOM5", "scan119"},
+      {"kEND5", "scan117"}, {"kPRV5", "scan132"}, {"kNXT5", "scan118"}, {"kDC5", "scan147"},
+  };
+  const std::vector<std::string> terminals = {"xterm", "xterm-256color", "screen", "tmux-256color",
+                                              "linux", "rxvt-unicode",   "vt220",  "rxvt"};
+  int terminalsFound = 0;
+  for (const std::string& terminal : terminals) {
+    const auto strings = terminfoStrings(terminal);
+    if (strings.empty()) continue;
+    ++terminalsFound;
+    for (const Capability& capability : capabilities) {
+      for (const auto& [name, value] : strings) {
+        if (name != capability.name) continue;
+        EXPECT_EQ(join(decodeAtOnce(value)), std::string("[") + capability.expected + "]")
+            << terminal << " " << name << " sends " << visible(value);
+      }
+    }
+  }
+  if (terminalsFound == 0) GTEST_SKIP() << "no terminfo descriptions (infocmp missing?)";
+}
+
+}  // namespace
+}  // namespace console
