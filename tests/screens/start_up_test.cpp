@@ -1,0 +1,427 @@
+// Start-up and the cycle of screens: the command-line options, the first
+// screen, and what follows each choice at game over, with whole games played
+// from what the board shows.
+#include "screens/start_up.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "game/board.h"
+#include "screen_world.h"
+
+namespace screens {
+namespace {
+
+using game::GameMode;
+using testing::kDown;
+using testing::kEsc;
+using testing::kLeft;
+using testing::kReturn;
+using testing::kRight;
+using testing::kUp;
+using testing::ScreenWorld;
+using testing::Step;
+
+std::string trimmedRight(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+constexpr const char* modePrompt =
+    "Select new mode <E>xpert, <I>ntermediate, <B>eginner, or <RETURN>:";
+constexpr const char* menuPrompt = "When ready, press <O>ption change, <R>eview or <G>ame.";
+
+// --- The command line ----------------------------------------------------
+
+struct OptionCase {
+  const char* commandLine;
+  const char* modeScreenKeys;  // typed on the mode screen; "" when none is expected
+  bool helpShown;              // the help screen, then the end of the program
+  GameMode mode;
+  int normalBackground;  // also the background of the help or mode screen
+  int highlightBackground;
+  int highlightForeground;
+};
+
+TEST(Options, AreReadFromLeftToRight) {
+  const OptionCase cases[] = {
+      {"", "", false, GameMode::Beginner, 1, 2, 14},
+      {"/e", "", false, GameMode::Expert, 1, 2, 14},
+      {"/E /I", "", false, GameMode::Intermediate, 1, 2, 14},
+      {"/I /E", "", false, GameMode::Expert, 1, 2, 14},
+      {"/E/I", "", false, GameMode::Intermediate, 1, 2, 14},
+      {"/b", "", false, GameMode::Beginner, 0, 7, 0},
+      {"/B /I", "", false, GameMode::Intermediate, 0, 7, 0},
+      {"/B /H", "", true, GameMode::Beginner, 0, 7, 0},
+      {"/H /B", "", true, GameMode::Beginner, 1, 2, 14},
+      {"/h", "", true, GameMode::Beginner, 1, 2, 14},
+      {"/O /E", "\r", false, GameMode::Beginner, 1, 2, 14},
+      {"/O /E", "I\r", false, GameMode::Intermediate, 1, 2, 14},
+      {"/o /B", "\r", false, GameMode::Beginner, 1, 2, 14},
+      {"/B /O", "e\r", false, GameMode::Expert, 0, 7, 0},
+      {"/O/X", "\r", false, GameMode::Beginner, 1, 2, 14},
+      {"/E /", "", true, GameMode::Expert, 1, 2, 14},
+      {"/", "", true, GameMode::Beginner, 1, 2, 14},
+      {"/ E", "", true, GameMode::Beginner, 1, 2, 14},
+      {"/X", "", true, GameMode::Beginner, 1, 2, 14},
+      {"/1", "", true, GameMode::Beginner, 1, 2, 14},
+      {"//E", "", true, GameMode::Beginner, 1, 2, 14},
+      // Letters after an option letter are ignored up to the next "/".
+      {"/BO", "", false, GameMode::Beginner, 0, 7, 0},
+      {"/Expert", "", false, GameMode::Expert, 1, 2, 14},
+      // Without a "/" a letter is no option.
+      {"B", "", false, GameMode::Beginner, 1, 2, 14},
+      {"E I /i", "", false, GameMode::Intermediate, 1, 2, 14},
+  };
+  for (const OptionCase& c : cases) {
+    SCOPED_TRACE(std::string("command line \"") + c.commandLine + "\"");
+    ScreenWorld w({c.commandLine});
+    w.state.normalBackground = 1;
+    w.state.highlightBackground = 2;
+    w.state.highlightForeground = 14;
+    w.state.gameMode = GameMode::Expert;  // readOptions starts from Beginner itself
+
+    bool modeScreenShown = false;
+    w.script({{c.modeScreenKeys, [&] {
+                 modeScreenShown = trimmedRight(w.rowText(24)) == modePrompt;
+                 EXPECT_EQ(int{w.cell(1, 1).background}, c.normalBackground);
+               }}});
+    if (c.helpShown) {
+      EXPECT_EQ(w.runUntilEnd([&] { readOptions(w.state, w.io); }), 0);
+      EXPECT_EQ(trimmedRight(w.rowText(1)), std::string(19, ' ') + "Quarndellix Sequence Game");
+      EXPECT_EQ(trimmedRight(w.rowText(21)), "                   up to the erroneous entry.");
+      EXPECT_EQ(trimmedRight(w.rowText(22)), "") << "the help screen stands alone";
+      EXPECT_EQ(trimmedRight(w.rowText(24)), "");
+      EXPECT_EQ(int{w.cell(1, 1).background}, c.normalBackground);
+      EXPECT_EQ(w.selectedColours(), std::make_pair(7, 0));
+    } else {
+      readOptions(w.state, w.io);
+      EXPECT_EQ(modeScreenShown, *c.modeScreenKeys != '\0');
+      EXPECT_EQ(w.state.gameMode, c.mode);
+      EXPECT_EQ(w.state.normalBackground, c.normalBackground);
+      EXPECT_EQ(w.state.highlightBackground, c.highlightBackground);
+      EXPECT_EQ(w.state.highlightForeground, c.highlightForeground);
+    }
+  }
+}
+
+// "/BO" holds an O, but not after a "/": no mode screen.
+TEST(Options, OnlyALetterRightAfterASlashCounts) {
+  ScreenWorld w({"/BO"});
+  readOptions(w.state, w.io);
+  EXPECT_EQ(trimmedRight(w.rowText(24)), "");
+  EXPECT_EQ(w.state.normalBackground, 0);
+}
+
+// --- A player that reads the board ----------------------------------------
+
+int slotRow(int slot) {
+  return slot - 18 * ((slot - 1) / 18);
+}
+int slotColumn(int slot) {
+  return 20 * ((slot - 1) / 18) + 1;
+}
+
+// Plays the game from what the screen shows: the books to go on the status
+// row give the next book, the board gives its slot and the cursor mark's,
+// and the player types the arrows from one to the other and SPACE.
+class BoardPlayer {
+ public:
+  explicit BoardPlayer(const ScreenWorld& w) : w_(w) { game::loadBookNames(names_); }
+
+  // Wrong picks to make before the right one, by book number.
+  std::map<int, int> wrongPicks;
+
+  // The keys for the screen as it stands; "" when no pick is awaited.
+  std::string operator()() {
+    if (!picking()) return "";
+    const int next = 67 - booksToGo();
+    const int first = next + 3;
+    const int cursor = cursorSlot(first);
+    if (cursor == 0) return kDown;  // a hint stands where the mark was
+    const int target = slotOf(names_.bookNames(next), first);
+    EXPECT_NE(target, 0) << "book " << next << " is not on the board";
+    if (target == 0) return "";
+    int& wrong = wrongPicks[next];
+    if (wrong > 0) {
+      --wrong;
+      const int decoy = target == first ? first + 1 : first;
+      return path(cursor, decoy) + " ";
+    }
+    return path(cursor, target) + " ";
+  }
+
+  // A game board on which the game waits for a pick.
+  bool picking() const {
+    return w_.rowText(22, 10, 4) == "TIME" && w_.rowText(20, 10, 9) != "GAME OVER";
+  }
+  int booksToGo() const { return std::stoi(w_.rowText(21, 21, 3)); }
+  // The unplaced books in slot order, as names.
+  std::vector<std::string> unplacedBooks() const {
+    std::vector<std::string> books;
+    for (int slot = 67 - booksToGo() + 3; slot <= 69; ++slot) books.push_back(nameAt(slot));
+    return books;
+  }
+
+ private:
+  std::string nameAt(int slot) const {
+    return trimmedRight(w_.rowText(slotRow(slot), slotColumn(slot) + 4, 15));
+  }
+  int cursorSlot(int first) const {
+    for (int slot = first; slot <= 69; ++slot) {
+      if (w_.cell(slotRow(slot), slotColumn(slot) + 2).character == 16) return slot;
+    }
+    return 0;
+  }
+  int slotOf(const std::string& name, int first) const {
+    for (int slot = first; slot <= 69; ++slot) {
+      if (nameAt(slot) == name) return slot;
+    }
+    return 0;
+  }
+  static std::string path(int from, int to) {
+    std::string keys;
+    for (; to - from >= 18; from += 18) keys += kRight;
+    for (; from - to >= 18; from -= 18) keys += kLeft;
+    for (; from < to; ++from) keys += kDown;
+    for (; from > to; --from) keys += kUp;
+    return keys;
+  }
+
+  const ScreenWorld& w_;
+  game::GameState names_;
+};
+
+const std::string gameOverPrompt = "GAME OVER, Select <O>ptions, new <L>ist, or <ESC> to exit";
+
+// --- The first screen -----------------------------------------------------
+
+TEST(StartUp, OpensOnTheInstructionsInTheChosenColoursAndMode) {
+  struct Case {
+    const char* commandLine;
+    int background;
+    const char* row14;
+  };
+  const Case cases[] = {
+      {"", 1, "In the Beginner Mode, if you make a wrong selection, I will help you"},
+      {"/B", 0, "In the Beginner Mode, if you make a wrong selection, I will help you"},
+      {"  /i", 1, "In the Intermediate Mode, if you make a wrong selection, I will help"},
+      {"/B /E", 0, "You have selected the Expert mode, so you get no clues if you make a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("command line \"") + c.commandLine + "\"");
+    ScreenWorld w({c.commandLine});
+    w.script({{kEsc, {}}});
+    EXPECT_EQ(w.runUntilEnd([&] { startUp(w.io); }), 0);
+    EXPECT_EQ(trimmedRight(w.rowText(1, 35)), "QUARNDELLIX                  Version 2.0");
+    EXPECT_EQ(trimmedRight(w.rowText(14)), c.row14);
+    EXPECT_EQ(trimmedRight(w.rowText(23)), menuPrompt);
+    EXPECT_EQ(int{w.cell(1, 1).background}, c.background);
+    EXPECT_EQ(int{w.cell(3, 1).foreground}, 7);
+    EXPECT_EQ(w.selectedColours(), std::make_pair(7, 0));
+  }
+}
+
+TEST(StartUp, ModeScreenFromTheCommandLineComesBeforeTheInstructions) {
+  ScreenWorld w({"/O /E"});
+  std::string selected;
+  bool cursorShown = true;
+  std::string row14;
+  w.script({{"I",
+             [&] {
+               selected = trimmedRight(w.rowText(22));
+               cursorShown = w.screen().cursorShown;
+             }},
+            {kReturn, {}},
+            {kEsc, [&] { row14 = trimmedRight(w.rowText(14)); }}});
+  EXPECT_EQ(w.runUntilEnd([&] { startUp(w.io); }), 0);
+  EXPECT_EQ(selected, "Beginner Mode selected.");
+  EXPECT_FALSE(cursorShown) << "the console starts with the cursor hidden";
+  EXPECT_EQ(row14, "In the Intermediate Mode, if you make a wrong selection, I will help");
+}
+
+TEST(StartUp, HelpFromTheCommandLineEndsTheProgram) {
+  for (const char* commandLine : {"/H", "/?", "/E /Z /I"}) {
+    ScreenWorld w({commandLine});
+    EXPECT_EQ(w.runUntilEnd([&] { startUp(w.io); }), 0) << commandLine;
+    EXPECT_EQ(trimmedRight(w.rowText(2)), std::string(29, ' ') + "Game Options") << commandLine;
+    EXPECT_EQ(trimmedRight(w.rowText(23)), "") << commandLine;
+    EXPECT_TRUE(w.tunes.tunes.empty());
+  }
+}
+
+// The board of the first game depends on the time of day at start.
+TEST(StartUp, SeedsTheShuffleFromTheClock) {
+  auto firstBoard = [](double timeOfDay) {
+    ScreenWorld w;
+    w.clock.advance(timeOfDay);
+    BoardPlayer player(w);
+    std::vector<std::string> board;
+    w.script({{"G", {}}, {kEsc, [&] { board = player.unplacedBooks(); }}, {"Y", {}}});
+    w.runUntilEnd([&] { startUp(w.io); });
+    return board;
+  };
+  const auto start = firstBoard(0);
+  EXPECT_EQ(start.size(), 66U);
+  EXPECT_EQ(firstBoard(0), start);
+  EXPECT_NE(firstBoard(1.25), start);
+}
+
+// --- Game over ------------------------------------------------------------
+
+// Runs the program with the player at the board and the script elsewhere.
+struct PlayedGames {
+  explicit PlayedGames(std::vector<std::string> arguments = {})
+      : w(std::move(arguments)), player(w) {
+    w.player = [this] {
+      if (player.picking() && snapshotNextBoard) {
+        boardsAfterChoice.push_back(w.screen());
+        unplacedAfterChoice.push_back(player.unplacedBooks());
+        snapshotNextBoard = false;
+      }
+      return player();
+    };
+  }
+  // A step for the game-over prompt: looks at it, then types the key.
+  Step atGameOver(const std::string& key) {
+    return {key, [this, key] {
+              EXPECT_EQ(w.rowText(20, 10, static_cast<int>(gameOverPrompt.size())), gameOverPrompt);
+              finalBoards.push_back(w.screen());
+              outputBeforeChoice = w.terminal.output.size();
+              snapshotNextBoard = true;
+            }};
+  }
+
+  ScreenWorld w;
+  BoardPlayer player;
+  std::vector<console::Screen> finalBoards;
+  // The first board shown after each game-over choice that led to a game.
+  std::vector<console::Screen> boardsAfterChoice;
+  std::vector<std::vector<std::string>> unplacedAfterChoice;
+  bool snapshotNextBoard = false;
+  std::size_t outputBeforeChoice = 0;
+};
+
+std::string rowOf(const console::Screen& screen, int row, int column, int length) {
+  std::string text;
+  for (int c = column; c < column + length; ++c) {
+    text += static_cast<char>(screen.at(row, c).character);
+  }
+  return text;
+}
+
+TEST(GameOver, NewListShowsOneMomentPleaseThenAFreshBoardInTheSameMode) {
+  PlayedGames run({"/I"});
+  run.player.wrongPicks = {{1, 4}, {30, 1}};
+  std::vector<std::string> firstBoard;
+  run.w.script({{"G", {}}, run.atGameOver("L"), run.atGameOver(kEsc)});
+  run.w.player = [&run, &firstBoard, inner = run.w.player] {
+    if (firstBoard.empty() && run.player.picking()) firstBoard = run.player.unplacedBooks();
+    return inner();
+  };
+  EXPECT_EQ(run.w.runUntilEnd([&] { startUp(run.w.io); }), 0);
+
+  ASSERT_EQ(run.finalBoards.size(), 2U);
+  const console::Screen& firstEnd = run.finalBoards[0];
+  EXPECT_EQ(rowOf(firstEnd, 21, 43, 3), " 5 ") << "five wrong picks in the first game";
+  EXPECT_EQ(rowOf(firstEnd, 1, 1, 15), "  OLD TESTAMENT");
+  EXPECT_EQ(rowOf(firstEnd, 14, 61, 14), " 27.Revelation");
+
+  // The tunes of four wrong picks of Genesis, then one of Amos.
+  const std::vector<std::string> tunes{"MB o4 L64 C<GE-C", "MB o3 L48 C<GE-C", "MB o2 L32 C<GC",
+                                       "MB o1 L16 C<C4", "MB o4 L64 C<GE-C"};
+  EXPECT_EQ(run.w.tunes.tunes, tunes);
+
+  const std::string afterChoice = run.w.terminal.output.substr(run.outputBeforeChoice);
+  EXPECT_EQ(afterChoice.find("ONE MOMENT PLEASE"), std::string::npos) << "the last choice was ESC";
+
+  ASSERT_EQ(run.boardsAfterChoice.size(), 1U);
+  // The board after L: a new game in the same mode, the figures from zero.
+  const console::Screen& fresh = run.boardsAfterChoice[0];
+  EXPECT_EQ(rowOf(fresh, 24, 10, 17), "INTERMEDIATE MODE");
+  EXPECT_EQ(rowOf(fresh, 21, 9, 16), "  00         66 ");
+  EXPECT_EQ(rowOf(fresh, 21, 43, 3), " 0 ");
+  EXPECT_EQ(trimmedRight(rowOf(fresh, 20, 1, 80)), "");
+  EXPECT_EQ(run.unplacedAfterChoice[0].size(), 66U);
+  EXPECT_NE(run.unplacedAfterChoice[0], firstBoard) << "a newly shuffled board";
+
+  // The program ends on ESC at the second game over, the board in place.
+  EXPECT_EQ(run.w.rowText(20, 10, static_cast<int>(gameOverPrompt.size())), gameOverPrompt);
+  EXPECT_EQ(run.w.screen().cursorRow, 24);
+  EXPECT_EQ(run.w.screen().cursorColumn, 1);
+  EXPECT_EQ(run.w.selectedColours(), std::make_pair(7, 0));
+}
+
+TEST(GameOver, NewListCoversThePromptWithOneMomentPlease) {
+  PlayedGames run;
+  run.w.script({{"G", {}}, run.atGameOver("l"), run.atGameOver(kEsc)});
+  EXPECT_EQ(run.w.runUntilEnd([&] { startUp(run.w.io); }), 0);
+  ASSERT_EQ(run.finalBoards.size(), 2U);
+  // Between the two game-over prompts the terminal was shown the line.
+  const std::string& output = run.w.terminal.output;
+  const std::size_t prompts = output.find("GAME OVER");
+  ASSERT_NE(prompts, std::string::npos);
+  EXPECT_NE(output.find("ONE MOMENT PLEASE", prompts), std::string::npos);
+}
+
+TEST(GameOver, OptionsLeadsThroughTheModeScreenBackToTheInstructions) {
+  PlayedGames run({"/B"});
+  std::string selected;
+  bool cursorShownOnModeScreen = true;
+  std::string instructionsRow14;
+  int instructionsBackground = -1;
+  run.w.script({{"G", {}},
+                run.atGameOver("o"),
+                {"E",
+                 [&] {
+                   selected = trimmedRight(run.w.rowText(22));
+                   cursorShownOnModeScreen = run.w.screen().cursorShown;
+                 }},
+                {kReturn, {}},
+                {"G",
+                 [&] {
+                   instructionsRow14 = trimmedRight(run.w.rowText(14));
+                   instructionsBackground = run.w.cell(14, 1).background;
+                 }},
+                run.atGameOver(kEsc)});
+  EXPECT_EQ(run.w.runUntilEnd([&] { startUp(run.w.io); }), 0);
+
+  EXPECT_EQ(selected, "Beginner Mode selected.");
+  EXPECT_FALSE(cursorShownOnModeScreen) << "the cursor stays hidden after a game";
+  EXPECT_EQ(instructionsRow14,
+            "You have selected the Expert mode, so you get no clues if you make a");
+  EXPECT_EQ(instructionsBackground, 0);
+  ASSERT_EQ(run.boardsAfterChoice.size(), 1U);
+  EXPECT_EQ(rowOf(run.boardsAfterChoice[0], 24, 10, 11), "EXPERT MODE");
+  EXPECT_EQ(run.finalBoards.size(), 2U);
+}
+
+TEST(GameOver, OptionsWithOnlyReturnKeepsTheMode) {
+  PlayedGames run({"/E"});
+  std::string row14;
+  run.w.script({{"G", {}}, run.atGameOver("O"), {kReturn, {}}, {kEsc, [&] {
+                                                                  row14 = trimmedRight(
+                                                                      run.w.rowText(14));
+                                                                }}});
+  EXPECT_EQ(run.w.runUntilEnd([&] { startUp(run.w.io); }), 0);
+  EXPECT_EQ(row14, "You have selected the Expert mode, so you get no clues if you make a");
+}
+
+TEST(GameOver, IgnoredKeysThenEscEndsTheProgramWithTheBoardInPlace) {
+  PlayedGames run;
+  console::Screen before;
+  run.w.script({{"G", {}}, run.atGameOver("x"), {kDown, {}}, {"G", {}}, {kEsc, [&] {
+                                                                           before = run.w.screen();
+                                                                         }}});
+  EXPECT_EQ(run.w.runUntilEnd([&] { startUp(run.w.io); }), 0);
+  ASSERT_EQ(run.finalBoards.size(), 1U);
+  EXPECT_EQ(before, run.finalBoards[0]) << "x, an arrow and G change nothing at game over";
+  EXPECT_EQ(run.w.rowText(20, 10, static_cast<int>(gameOverPrompt.size())), gameOverPrompt);
+  EXPECT_EQ(run.w.screen().cursorRow, 24);
+  EXPECT_EQ(run.w.screen().cursorColumn, 1);
+  EXPECT_EQ(run.w.selectedColours(), std::make_pair(7, 0));
+}
+
+}  // namespace
+}  // namespace screens
