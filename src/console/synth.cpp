@@ -9,6 +9,8 @@ namespace console {
 
 namespace {
 
+constexpr std::uint32_t quarterCycle = 0x40000000u;
+
 // The PolyBLEP correction of a unit step at phase 0, for phase t and phase
 // increment dt (both in cycles): smooths one sample either side of an edge,
 // so that a square wave at 1 kHz does not fold aliases into the audible band.
@@ -60,6 +62,9 @@ void Synth::begin(const PartSource::Taken& next) {
     const std::uint64_t length = partEnd_ - partStart_;
     const std::uint64_t fade = std::min(fadeSamples_, length / 2);
     fadeIn_ = previousWasTone_ ? 0 : fade;
+    // Sound after silence starts in the middle of a half cycle, so that it
+    // depends on nothing before it; from tone to tone the phase runs on.
+    if (!previousWasTone_) phase_ = quarterCycle;
     fadeOut_ = next.toneFollows ? 0 : fade;
     const double cycles = static_cast<double>(part_.frequency) / rate_;
     increment_ = static_cast<std::uint32_t>(std::llround(std::ldexp(std::min(cycles, 0.5), 32)));

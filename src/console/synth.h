@@ -89,7 +89,8 @@ class Synth {
   std::uint64_t fadeOut_ = 0;
   bool previousWasTone_ = false;
 
-  // The oscillator: a 32-bit phase that runs on from tone to tone.
+  // The oscillator: a 32-bit phase (a cycle is 2^32) that runs on from tone
+  // to tone.
   std::uint32_t phase_ = 0;
   std::uint32_t increment_ = 0;
 };
