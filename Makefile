@@ -6,7 +6,7 @@ ARGS   ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: play test build deps configure sanitize tsan bench install format tidy clean
+.PHONY: play test build deps configure sanitize tsan bench install package format tidy clean
 
 deps:
 	@scripts/setup-deps
@@ -41,6 +41,10 @@ bench: build
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A Debian package of what install puts in place: $(BUILD)/quarndellix_*.deb.
+package: build
+	@cd $(BUILD) && cpack
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
