@@ -1,6 +1,9 @@
 // Presenting the screen model: the bytes that bring a terminal showing one
 // frame to showing the next. A pure function; the back end writes the result
-// in one call.
+// in one call and keeps `next` as the new `last`.
+//
+// Coordinates are the screen's 1-based rows and columns, which are also the
+// terminal's: the 80x25 screen sits at the terminal's top-left.
 #pragma once
 
 #include <string>
@@ -10,11 +13,28 @@
 namespace console {
 
 struct RenderSettings {
-  bool utf8 = true;         // glyphs as UTF-8, else ASCII stand-ins
-  bool clearBeyond = false; // also clear the terminal outside the 80x25 area
+  bool utf8 = true;               // glyphs as UTF-8, else ASCII stand-ins
+  bool clearBeyond = false;       // also clear the terminal outside the 80x25 area
+  int terminalRows = screenRows;  // the terminal's size, at least 25x80
+  int terminalColumns = screenColumns;
+};
+
+// What the terminal is known to hold besides the cells: where its cursor is
+// and which colours its pen has. Carried from one frame to the next so that
+// a small change costs few bytes.
+struct TerminalState {
+  int row = 0;          // cursor row, 0 when unknown
+  int column = 0;       // cursor column; 81 after writing column 80 (wrap pending)
+  int foreground = -1;  // PC colours of the pen, -1 when unknown
+  int background = -1;
 };
 
 // last == nullptr means the terminal's contents are unknown: paint everything.
+// `state` is what the terminal had before these bytes and is updated to what
+// it has after them.
+std::string renderFrame(const Screen* last, const Screen& next, const RenderSettings& settings,
+                        TerminalState& state);
+// The same from an unknown cursor position and pen.
 std::string renderFrame(const Screen* last, const Screen& next, const RenderSettings& settings);
 
 }  // namespace console

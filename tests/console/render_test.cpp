@@ -1,0 +1,460 @@
+// The renderer judged by its effect: a small terminal interpreter (xterm's
+// rules for the few sequences a renderer may use, with deferred wrap) runs
+// the bytes, and the cells it ends with must show the screen. The
+// interpreter also flags moves whose meaning differs between terminals.
+#include "console/render.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+
+namespace console {
+namespace {
+
+// PC colour number -> the ANSI colour number a terminal uses, as the
+// terminal's SGR codes name them (30 + n, 90 + n for bright).
+constexpr int ansiOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+struct TermCell {
+  char32_t glyph = U'.';
+  int foreground = -1;  // ANSI 0-15 (8-15 bright), -1 default
+  int background = -1;  // ANSI 0-7, -1 default
+};
+
+class MiniTerminal {
+ public:
+  MiniTerminal(int rows, int columns)
+      : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows * columns)) {}
+
+  void run(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      const auto b = static_cast<unsigned char>(bytes[i]);
+      if (b == 0x1b) {
+        i = escape(bytes, i);
+      } else if (b == '\r') {
+        column_ = 1;
+        wrapPending_ = false;
+        ++i;
+      } else if (b == '\n') {
+        if (row_ == rows_)
+          faults.push_back("line feed on the bottom row scrolls");
+        else
+          ++row_;
+        wrapPending_ = false;
+        ++i;
+      } else if (b == '\b') {
+        if (wrapPending_) faults.push_back("backspace with wrap pending");
+        if (column_ > 1) --column_;
+        ++i;
+      } else if (b < 0x20 || b == 0x7f) {
+        faults.push_back("control byte " + std::to_string(b) + " written");
+        ++i;
+      } else {
+        char32_t c = b;
+        std::size_t length = 1;
+        if (b >= 0xE0) {
+          length = 3;
+          c = b & 0x0FU;
+        } else if (b >= 0xC0) {
+          length = 2;
+          c = b & 0x1FU;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+          c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3FU);
+        }
+        print(c);
+        i += length;
+      }
+    }
+  }
+
+  const TermCell& at(int row, int column) const {
+    return cells_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
+  }
+  int row() const { return row_; }
+  int column() const { return column_; }
+  bool cursorShown() const { return cursorShown_; }
+
+  std::vector<std::string> faults;
+
+ private:
+  TermCell& cell(int row, int column) {
+    return cells_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
+  }
+
+  void print(char32_t c) {
+    if (wrapPending_) {
+      faults.push_back("a character written with wrap pending wraps (or scrolls)");
+      wrapPending_ = false;
+      column_ = 1;
+      if (row_ < rows_) ++row_;
+    }
+    cell(row_, column_) = TermCell{c, foreground_, background_};
+    if (column_ == columns_) {
+      wrapPending_ = true;
+    } else {
+      ++column_;
+    }
+  }
+
+  std::size_t escape(std::string_view bytes, std::size_t i) {
+    if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
+      faults.push_back("escape that is not CSI");
+      return i + 1;
+    }
+    std::size_t j = i + 2;
+    bool privateMode = false;
+    if (j < bytes.size() && bytes[j] == '?') {
+      privateMode = true;
+      ++j;
+    }
+    std::vector<int> params;
+    int value = -1;
+    for (; j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';'); ++j) {
+      if (bytes[j] == ';') {
+        params.push_back(value);
+        value = -1;
+      } else {
+        value = (value < 0 ? 0 : value * 10) + (bytes[j] - '0');
+      }
+    }
+    params.push_back(value);
+    const char final = j < bytes.size() ? bytes[j] : '\0';
+    auto param = [&](std::size_t k, int fallback) {
+      return k < params.size() && params[k] > 0 ? params[k] : fallback;
+    };
+    const bool wasPending = wrapPending_;
+    if (privateMode) {
+      if (final == 'h' && param(0, 0) == 25)
+        cursorShown_ = true;
+      else if (final == 'l' && param(0, 0) == 25)
+        cursorShown_ = false;
+      else
+        faults.push_back("private mode " + std::to_string(param(0, 0)));
+      return j + 1;
+    }
+    switch (final) {
+      case 'H':
+        row_ = std::min(param(0, 1), rows_);
+        column_ = std::min(param(1, 1), columns_);
+        break;
+      case 'G':
+        column_ = std::min(param(0, 1), columns_);
+        break;
+      case 'C':
+      case 'D':
+      case 'A':
+      case 'B':
+        if (wasPending)
+          faults.push_back(std::string("relative move ") + final + " with wrap pending");
+        if (final == 'C') column_ = std::min(column_ + param(0, 1), columns_);
+        if (final == 'D') column_ = std::max(column_ - param(0, 1), 1);
+        if (final == 'A') row_ = std::max(row_ - param(0, 1), 1);
+        if (final == 'B') row_ = std::min(row_ + param(0, 1), rows_);
+        break;
+      case 'K':
+        for (int c = column_; c <= columns_; ++c) cell(row_, c) = TermCell{U' ', -1, background_};
+        break;
+      case 'J':
+        for (int c = column_; c <= columns_; ++c) cell(row_, c) = TermCell{U' ', -1, background_};
+        for (int r = row_ + 1; r <= rows_; ++r) {
+          for (int c = 1; c <= columns_; ++c) cell(r, c) = TermCell{U' ', -1, background_};
+        }
+        break;
+      case 'm':
+        for (int p : params) {
+          if (p <= 0)
+            foreground_ = background_ = -1;
+          else if (p >= 30 && p <= 37)
+            foreground_ = p - 30;
+          else if (p >= 90 && p <= 97)
+            foreground_ = p - 90 + 8;
+          else if (p >= 40 && p <= 47)
+            background_ = p - 40;
+          else
+            faults.push_back("SGR " + std::to_string(p));
+        }
+        return j + 1;
+      default:
+        faults.push_back(std::string("CSI final ") + final);
+    }
+    wrapPending_ = false;
+    return j + 1;
+  }
+
+  int rows_;
+  int columns_;
+  std::vector<TermCell> cells_;
+  int row_ = 1;
+  int column_ = 1;
+  bool wrapPending_ = false;
+  bool cursorShown_ = true;
+  int foreground_ = -1;
+  int background_ = -1;
+};
+
+int ansiForeground(int pc) {
+  return pc < 8 ? ansiOf[pc] : ansiOf[pc - 8] + 8;
+}
+
+// Every 80x25 cell as the terminal shows it, and the cursor.
+void expectShows(const MiniTerminal& term, const Screen& screen, bool utf8,
+                 const std::string& context) {
+  int wrong = 0;
+  for (int r = 1; r <= screenRows && wrong < 5; ++r) {
+    for (int c = 1; c <= screenColumns && wrong < 5; ++c) {
+      const Cell& want = screen.at(r, c);
+      const TermCell& got = term.at(r, c);
+      const char32_t glyph = utf8 ? cp437Glyph(want.character)
+                                  : static_cast<char32_t>(cp437AsciiStandIn(want.character));
+      if (got.glyph != glyph || got.foreground != ansiForeground(want.foreground) ||
+          got.background != ansiOf[want.background]) {
+        ++wrong;
+        ADD_FAILURE() << context << ": cell " << r << "," << c << " shows U+" << std::hex
+                      << static_cast<unsigned>(got.glyph) << std::dec << " fg " << got.foreground
+                      << " bg " << got.background << ", wanted code "
+                      << static_cast<int>(want.character) << " (PC fg " << int(want.foreground)
+                      << " bg " << int(want.background) << ", ANSI fg "
+                      << ansiForeground(want.foreground) << " bg " << ansiOf[want.background]
+                      << ")";
+      }
+    }
+  }
+  EXPECT_EQ(term.cursorShown(), screen.cursorShown) << context;
+  if (screen.cursorShown) {
+    EXPECT_EQ(term.row(), screen.cursorRow) << context;
+    EXPECT_EQ(term.column(), std::min(screen.cursorColumn, screenColumns)) << context;
+  }
+  EXPECT_TRUE(term.faults.empty()) << context << ": " << term.faults.front();
+}
+
+Screen randomScreen(std::mt19937& random) {
+  Screen screen;
+  for (Cell& cell : screen.cells) {
+    cell.character = static_cast<std::uint8_t>(random() % 256);
+    cell.foreground = static_cast<std::uint8_t>(random() % 16);
+    cell.background = static_cast<std::uint8_t>(random() % 8);
+  }
+  screen.cursorRow = static_cast<int>(random() % 25) + 1;
+  screen.cursorColumn = static_cast<int>(random() % 81) + 1;
+  screen.cursorShown = random() % 2 == 0;
+  return screen;
+}
+
+// Changes a few cells, in runs and alone, as the game's drawing does.
+void scribble(Screen& screen, std::mt19937& random) {
+  const int runs = static_cast<int>(random() % 6);
+  for (int k = 0; k < runs; ++k) {
+    const int row = static_cast<int>(random() % 25) + 1;
+    const int start = static_cast<int>(random() % 80) + 1;
+    const int length = static_cast<int>(random() % 20) + 1;
+    const auto fg = static_cast<std::uint8_t>(random() % 16);
+    const auto bg = static_cast<std::uint8_t>(random() % 8);
+    for (int c = start; c < start + length && c <= screenColumns; ++c) {
+      screen.at(row, c) = Cell{static_cast<std::uint8_t>(random() % 256), fg, bg};
+    }
+  }
+  if (random() % 3 == 0) {
+    screen.cursorRow = static_cast<int>(random() % 25) + 1;
+    screen.cursorColumn = static_cast<int>(random() % 81) + 1;
+  }
+  if (random() % 5 == 0) screen.cursorShown = !screen.cursorShown;
+}
+
+TEST(Render, PaintsAWholeScreenOnAnUnknownTerminal) {
+  for (bool utf8 : {true, false}) {
+    std::mt19937 random(7);
+    const Screen screen = randomScreen(random);
+    MiniTerminal term(25, 80);
+    RenderSettings settings;
+    settings.utf8 = utf8;
+    term.run(renderFrame(nullptr, screen, settings));
+    expectShows(term, screen, utf8, utf8 ? "utf8" : "ascii");
+  }
+}
+
+// A long sequence of frames, each presented as a diff of the one before with
+// the terminal state carried over, sometimes from scratch.
+TEST(Render, KeepsTheTerminalInStepOverManyFrames) {
+  for (unsigned seed : {1U, 2U, 3U}) {
+    std::mt19937 random(seed);
+    MiniTerminal term(25, 80);
+    RenderSettings settings;
+    TerminalState state;
+    Screen last = randomScreen(random);
+    term.run(renderFrame(nullptr, last, settings, state));
+    for (int frame = 0; frame < 300; ++frame) {
+      Screen next = last;
+      scribble(next, random);
+      const bool repaint = frame % 97 == 0;
+      term.run(renderFrame(repaint ? nullptr : &last, next, settings, state));
+      expectShows(term, next, true,
+                  "seed " + std::to_string(seed) + " frame " + std::to_string(frame));
+      if (HasFailure()) return;
+      last = next;
+    }
+  }
+}
+
+TEST(Render, WritesNothingWhenNothingChanged) {
+  std::mt19937 random(11);
+  for (bool shown : {false, true}) {
+    Screen screen = randomScreen(random);
+    screen.cursorShown = shown;
+    TerminalState state;
+    RenderSettings settings;
+    renderFrame(nullptr, screen, settings, state);
+    EXPECT_EQ(renderFrame(&screen, screen, settings, state), "") << "cursor shown " << shown;
+  }
+}
+
+// One changed cell costs a cursor move, a colour change and the glyph.
+TEST(Render, OneChangedCellTakesFewBytes) {
+  struct Case {
+    const char* name;
+    int row, column;
+    Cell cell;
+  };
+  const std::vector<Case> cases = {
+      {"same colours middle", 12, 40, Cell{'X', 7, 0}},
+      {"new colours bottom right", 25, 80, Cell{'Q', 15, 1}},
+      {"cursor mark glyph", 10, 21, Cell{16, 15, 0}},
+      {"box corner top left", 1, 1, Cell{201, 14, 4}},
+  };
+  for (const Case& c : cases) {
+    Screen last;
+    for (Cell& cell : last.cells) cell = Cell{'.', 7, 0};
+    TerminalState state;
+    RenderSettings settings;
+    renderFrame(nullptr, last, settings, state);
+    Screen next = last;
+    next.at(c.row, c.column) = c.cell;
+    const std::string bytes = renderFrame(&last, next, settings, state);
+    EXPECT_LT(bytes.size(), 20U) << c.name;
+    EXPECT_GT(bytes.size(), 0U) << c.name;
+  }
+}
+
+TEST(Render, MapsPcColoursToSgrCodes) {
+  struct Case {
+    int foreground, background;
+    const char* sgr;
+  };
+  const std::vector<Case> cases = {
+      {0, 0, "\x1b[30;40m"},  {1, 1, "\x1b[34;44m"},  {2, 2, "\x1b[32;42m"},
+      {3, 3, "\x1b[36;46m"},  {4, 4, "\x1b[31;41m"},  {5, 5, "\x1b[35;45m"},
+      {6, 6, "\x1b[33;43m"},  {7, 7, "\x1b[37;47m"},  {8, 0, "\x1b[90;40m"},
+      {9, 0, "\x1b[94;40m"},  {10, 0, "\x1b[92;40m"}, {11, 0, "\x1b[96;40m"},
+      {12, 0, "\x1b[91;40m"}, {13, 0, "\x1b[95;40m"}, {14, 0, "\x1b[93;40m"},
+      {15, 0, "\x1b[97;40m"},
+  };
+  for (const Case& c : cases) {
+    Screen screen;
+    screen.at(1, 1) =
+        Cell{'A', static_cast<std::uint8_t>(c.foreground), static_cast<std::uint8_t>(c.background)};
+    const std::string bytes = renderFrame(nullptr, screen, RenderSettings{});
+    EXPECT_NE(bytes.find(std::string(c.sgr) + "A"), std::string::npos)
+        << "fg " << c.foreground << " bg " << c.background;
+  }
+}
+
+TEST(Render, WritesGlyphsAsUtf8OrStandIns) {
+  struct Case {
+    std::uint8_t code;
+    const char* utf8;
+    char ascii;
+  };
+  const std::vector<Case> cases = {
+      {16, "\xe2\x96\xba", '>'},
+      {'A', "A", 'A'},
+      {130, "\xc3\xa9", 'e'},
+      {201, "\xe2\x95\x94", '+'},
+      {196, "\xe2\x94\x80", '-'},
+      {179, "\xe2\x94\x82", '|'},
+      {0, " ", ' '},
+      {127, "\xe2\x8c\x82", '^'},
+      {219, "\xe2\x96\x88", '#'},
+  };
+  for (const Case& c : cases) {
+    Screen last;
+    Screen next = last;
+    next.at(5, 5).character = c.code;
+    RenderSettings settings;
+    TerminalState state;
+    const std::string utf8 = renderFrame(&last, next, settings, state);
+    EXPECT_NE(utf8.find(c.utf8), std::string::npos) << "code " << int(c.code);
+    settings.utf8 = false;
+    TerminalState again;
+    const std::string ascii = renderFrame(&last, next, settings, again);
+    EXPECT_EQ(ascii.back(), c.ascii) << "code " << int(c.code);
+  }
+}
+
+TEST(Render, ShowsAndHidesTheCursor) {
+  Screen hidden;
+  Screen shown = hidden;
+  shown.cursorShown = true;
+  shown.cursorRow = 20;
+  shown.cursorColumn = 81;  // pending wrap: shown on column 80
+  MiniTerminal term(25, 80);
+  TerminalState state;
+  term.run(renderFrame(nullptr, hidden, RenderSettings{}, state));
+  expectShows(term, hidden, true, "hidden");
+  term.run(renderFrame(&hidden, shown, RenderSettings{}, state));
+  expectShows(term, shown, true, "shown at pending wrap");
+  Screen moved = shown;
+  moved.cursorColumn = 10;
+  term.run(renderFrame(&shown, moved, RenderSettings{}, state));
+  expectShows(term, moved, true, "moved");
+  // A write in column 80 leaves the terminal's wrap pending; the cursor then
+  // goes back a few columns on the same row.
+  Screen afterWrap = moved;
+  afterWrap.at(10, 80).character = 'Z';
+  afterWrap.cursorRow = 10;
+  afterWrap.cursorColumn = 78;
+  term.run(renderFrame(&moved, afterWrap, RenderSettings{}, state));
+  expectShows(term, afterWrap, true, "back after column 80");
+  term.run(renderFrame(&afterWrap, hidden, RenderSettings{}, state));
+  expectShows(term, hidden, true, "hidden again");
+}
+
+// The area right of column 80 and below row 25 is cleared in the terminal's
+// default colours; on an 80x25 terminal nothing of the screen is erased.
+TEST(Render, ClearsBeyondTheScreen) {
+  struct Case {
+    int rows, columns;
+  };
+  for (const Case& size : {Case{25, 80}, Case{25, 100}, Case{30, 80}, Case{40, 132}}) {
+    MiniTerminal term(size.rows, size.columns);
+    std::string fill;
+    for (int r = 1; r <= size.rows; ++r)
+      fill += "\x1b[" + std::to_string(r) + "H" +
+              std::string(static_cast<std::size_t>(size.columns - 1), 'x');
+    term.run(fill);
+    Screen screen;
+    for (Cell& cell : screen.cells) cell = Cell{'o', 14, 1};
+    RenderSettings settings;
+    settings.clearBeyond = true;
+    settings.terminalRows = size.rows;
+    settings.terminalColumns = size.columns;
+    Screen unknownLast;
+    term.run(renderFrame(nullptr, screen, settings));
+    const std::string context = std::to_string(size.rows) + "x" + std::to_string(size.columns);
+    expectShows(term, screen, true, context);
+    for (int r = 1; r <= size.rows; ++r) {
+      for (int c = 1; c <= size.columns; ++c) {
+        if (r <= screenRows && c <= screenColumns) continue;
+        EXPECT_EQ(term.at(r, c).glyph, U' ') << context << " at " << r << "," << c;
+        EXPECT_EQ(term.at(r, c).background, -1) << context << " at " << r << "," << c;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace console
