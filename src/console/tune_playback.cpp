@@ -50,6 +50,7 @@ void QueuedTunePlayer::play() {
       queue.cutDone();
     } else {
       output_->idle();
+      queue.playedOut();
     }
   }
 }

@@ -34,10 +34,7 @@ void TuneQueue::cut(std::chrono::milliseconds limit) {
 }
 
 std::optional<PartSource::Taken> TuneQueue::takeLocked() {
-  if (count_ == 0) {
-    playing_ = false;
-    return std::nullopt;
-  }
+  if (count_ == 0) return std::nullopt;
   Taken taken{ring_[head_], false};
   head_ = (head_ + 1) % capacity;
   --count_;
@@ -50,13 +47,20 @@ std::optional<PartSource::Taken> TuneQueue::take() {
   std::optional<Taken> taken;
   {
     std::lock_guard lock(mutex_);
-    const bool wasPlaying = playing_;
     taken = takeLocked();
-    // Only a freed place or the end of playback can release a waiter.
-    if (!taken && !wasPlaying) return taken;
+    if (!taken) return taken;
+  }
+  changed_.notify_all();  // a place is free
+  return taken;
+}
+
+void TuneQueue::playedOut() {
+  {
+    std::lock_guard lock(mutex_);
+    if (count_ > 0) return;
+    playing_ = false;
   }
   changed_.notify_all();
-  return taken;
 }
 
 bool TuneQueue::waitForWork() {
@@ -101,6 +105,11 @@ bool TuneQueue::playing() const {
 bool TuneQueue::waitUntilAppendWaits(std::chrono::milliseconds limit) {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, limit, [this] { return appendsWaiting_ > 0; });
+}
+
+bool TuneQueue::waitUntilCutRequested(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, limit, [this] { return cutRequested_; });
 }
 
 }  // namespace console

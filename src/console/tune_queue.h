@@ -40,6 +40,9 @@ class TuneQueue final : public PartSource {
   bool cutRequested() const;
   // Playback has dropped what it was sounding and silenced the output.
   void cutDone();
+  // Playback has written the last of what it took and is idle, unless more
+  // parts have come in meanwhile.
+  void playedOut();
   // Ends waitForWork and releases every waiting append.
   void shutDown();
 
@@ -48,6 +51,8 @@ class TuneQueue final : public PartSource {
   bool playing() const;
   // Waits until an append is waiting for room, at most limit; whether it is.
   bool waitUntilAppendWaits(std::chrono::milliseconds limit);
+  // Waits until a cut has been asked for and not yet done, at most limit.
+  bool waitUntilCutRequested(std::chrono::milliseconds limit);
 
  private:
   std::optional<Taken> takeLocked();
@@ -57,7 +62,7 @@ class TuneQueue final : public PartSource {
   std::array<TunePart, capacity> ring_{};
   std::size_t head_ = 0;   // index of the oldest waiting part
   std::size_t count_ = 0;  // parts waiting
-  bool playing_ = false;   // a taken part has not yet been followed by an empty take
+  bool playing_ = false;   // parts were taken and have not all been written yet
   bool cutRequested_ = false;
   bool shutDown_ = false;
   int appendsWaiting_ = 0;
