@@ -87,6 +87,9 @@ void askToQuit(GameState& g, Services& io) {
     } else if (isOneOf(key, "nN")) {
       con.locate(20, 10, 0);
       con.printText(console::blanks(static_cast<int>(quitPrompt.size())));
+      // The prompt reads no clicks: drop presses the console latched while it
+      // was up. A button still held is seen as held, as the driver would.
+      if (mouseInUse(g)) con.readPointer();
       return;
     }
   }

@@ -12,6 +12,7 @@
 
 #include "game/board.h"
 #include "game/play.h"
+#include "game/selection.h"
 #include "game/shuffle.h"
 #include "support/world.h"
 
@@ -96,7 +97,13 @@ class GameRig {
 
   // Queues input, typed as one chunk after the game has been quiet a while.
   GameRig& then(std::string bytes) {
-    script.push_back(std::move(bytes));
+    script.push_back(Step{std::move(bytes), {}});
+    return *this;
+  }
+  // Queues a look at the game, taken when the input before it has been dealt
+  // with and the game waits for more.
+  GameRig& inspect(std::function<void()> look) {
+    script.push_back(Step{{}, std::move(look)});
     return *this;
   }
 
@@ -107,6 +114,17 @@ class GameRig {
       return game::playGame(w.state, w.io);
     } catch (const ScriptDone&) {
       return std::nullopt;
+    }
+  }
+
+  // Runs waitForSelection alone: true when the player picked, false when the
+  // script ran out first.
+  bool select() {
+    try {
+      game::waitForSelection(w.state, w.io);
+      return true;
+    } catch (const ScriptDone&) {
+      return false;
     }
   }
 
@@ -142,8 +160,13 @@ class GameRig {
     return w.rowText(place.row, place.cellColumn, 20);
   }
 
+  struct Step {
+    std::string bytes;
+    std::function<void()> look;
+  };
+
   World w;
-  std::deque<std::string> script;
+  std::deque<Step> script;
   // Asked for more input when the script is empty; it may return one chunk
   // or queue several with then(). Nothing typed ends the run.
   std::function<std::string()> player;
@@ -154,12 +177,17 @@ class GameRig {
  private:
   void idle() {
     if (w.clock.now - lastTyped_ < quietSeconds) return;
+    while (!script.empty() && script.front().look) {
+      const std::function<void()> look = std::move(script.front().look);
+      script.pop_front();
+      look();
+    }
     if (script.empty() && player) {
       std::string more = player();
-      if (!more.empty()) script.push_front(std::move(more));
+      if (!more.empty()) script.push_front(Step{std::move(more), {}});
     }
     if (script.empty()) throw ScriptDone{};
-    std::string next = std::move(script.front());
+    const std::string next = std::move(script.front().bytes);
     script.pop_front();
     w.terminal.type(next);
     lastTyped_ = w.clock.now;

@@ -1,0 +1,357 @@
+// Whole games and single picks on the screen model: what the board, the
+// status line and the tunes show after correct and wrong picks, and the
+// game-over prompt's keys.
+#include "game/play.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+#include "support/game_rig.h"
+
+namespace game {
+namespace {
+
+using fakes::GameRig;
+using fakes::RigOptions;
+namespace keys = fakes::keys;
+
+std::string padded(std::string text, std::size_t width = 20) {
+  text.resize(std::max(text.size(), width), ' ');
+  return text;
+}
+
+// The text a placed slot of the ordered area shows, worked out from the slot.
+std::string orderedText(const GameState& g, int slot) {
+  if (slot == 1) return "  OLD TESTAMENT";
+  if (slot == 41) return " NEW TESTAMENT";
+  const int book = slot <= 40 ? slot - 1 : slot - 2;
+  char label[16];
+  std::snprintf(label, sizeof label, " %2d.", book <= 39 ? book : book - 39);
+  return label + g.bookNames(book);
+}
+
+// Every fault of the board against the state between two picks: each cell's
+// text and colours, with the cursor drawn at cursorSlot.
+// In Beginner, a cursor that lands on a highlighted book keeps its mark
+// bright while the name is rewritten in colour 7 (nameBright false).
+std::string boardFaults(const GameRig& rig, bool nameBright = true) {
+  const GameState& g = rig.w.state;
+  std::ostringstream faults;
+  for (int slot = 1; slot <= 72; ++slot) {
+    std::string expected;
+    std::size_t bright = 0;  // leading characters in colour 15
+    if (slot == 1 || (slot >= 2 && slot < g.nextPlacedSlot)) {
+      expected = orderedText(g, slot);
+    } else if (slot >= g.firstUnplacedSlot && slot <= g.lastSlot) {
+      const int book = static_cast<unsigned char>(
+          g.unplacedOrder[static_cast<std::size_t>(slot - g.firstUnplacedSlot)]);
+      expected = (slot == g.cursorSlot ? "  \x10 " : "    ") + g.bookNames(book);
+      if (slot == g.cursorSlot) bright = nameBright ? expected.size() : 4;
+    }
+    expected = padded(expected);
+    const std::string shown = rig.cellText(slot);
+    if (shown != expected) {
+      faults << "slot " << slot << " shows '" << shown << "', expected '" << expected << "'\n";
+    }
+    const SlotPlace place = slotPlace(slot);
+    for (std::size_t i = 0; i < 20; ++i) {
+      const console::Cell& cell = rig.w.cell(place.row, place.cellColumn + static_cast<int>(i));
+      const int foreground = i < bright ? 15 : 7;
+      if (cell.foreground != foreground || cell.background != g.normalBackground) {
+        faults << "slot " << slot << " character " << i + 1 << " in " << int{cell.foreground}
+               << " on " << int{cell.background} << "\n";
+        break;
+      }
+    }
+  }
+  return faults.str();
+}
+
+// The relations that hold between two picks.
+std::string invariantFaults(const GameRig& rig) {
+  const GameState& g = rig.w.state;
+  std::ostringstream faults;
+  if (g.booksToGo != 67 - g.nextBook) faults << "booksToGo " << g.booksToGo << "\n";
+  if (g.firstUnplacedSlot != g.nextBook + 3)
+    faults << "firstUnplacedSlot " << g.firstUnplacedSlot << "\n";
+  if (g.nextPlacedSlot != g.nextBook + (g.nextBook <= 39 ? 1 : 2)) {
+    faults << "nextPlacedSlot " << g.nextPlacedSlot << "\n";
+  }
+  if (g.lastSlot != 69) faults << "lastSlot " << g.lastSlot << "\n";
+  std::string books = g.unplacedOrder;
+  std::sort(books.begin(), books.end());
+  std::string expected;
+  for (int b = g.nextBook; b <= 66; ++b) expected += static_cast<char>(b);
+  if (books != expected) faults << "the unplaced area does not hold the books still to place\n";
+  if (g.cursorSlot < g.firstUnplacedSlot || g.cursorSlot > g.lastSlot) {
+    faults << "cursorSlot " << g.cursorSlot << "\n";
+  }
+  const std::string figure = padded(" " + std::to_string(g.booksToGo) + " ", 4);
+  if (rig.w.rowText(21, 21, 4) != figure)
+    faults << "books to go shows " << rig.w.rowText(21, 21, 4) << "\n";
+  return faults.str();
+}
+
+// A player that picks the right book each time, by keys or, when the mouse
+// can do it, by pointing and clicking; then answers the game-over prompt.
+void playCorrectly(GameRig& rig, bool useMouse, std::vector<std::string>& faults,
+                   std::string gameOverKeys) {
+  GameState& g = rig.w.state;
+  int calls = 0;
+  rig.player = [&rig, &g, &faults, useMouse, gameOverKeys, calls]() mutable -> std::string {
+    if (++calls > 500) return "";  // a pick that never happened; the test then fails
+    if (g.booksToGo == 0) {
+      if (gameOverKeys.empty()) return "";
+      return std::exchange(gameOverKeys, "");
+    }
+    const std::string fault = invariantFaults(rig) + boardFaults(rig);
+    if (!fault.empty())
+      faults.push_back("before book " + std::to_string(g.nextBook) + ":\n" + fault);
+    const int target = rig.slotOf(g.nextBook);
+    const std::string takeHintDown = g.hintShowing ? keys::f1 : "";
+    if (useMouse && (g.nextBook % 2 == 1) &&
+        (target == g.cursorSlot || target != g.lastMouseSlot)) {
+      const auto [column, row] = GameRig::nameCell(target);
+      rig.then(fakes::pointerAt(column, row));
+      rig.then(fakes::clickAt(column, row));
+      return "";
+    }
+    return takeHintDown + rig.arrowsTo(target) + " ";
+  };
+}
+
+TEST(WholeGame, ScriptedPlayerPlacesEveryBook) {
+  struct Case {
+    const char* what;
+    RigOptions options;
+    bool useMouse;
+  };
+  const Case cases[] = {
+      {"Beginner, keys and mouse", {GameMode::Beginner, true, false}, true},
+      {"Expert in black and white, keys only", {GameMode::Expert, false, true}, false},
+  };
+  for (const Case& c : cases) {
+    GameRig rig(c.options);
+    rig.w.console.seedRandom(4711.0);
+    rig.newGame();
+    std::vector<std::string> faults;
+    playCorrectly(rig, c.useMouse, faults, "l");
+    const auto choice = rig.play();
+    ASSERT_TRUE(choice.has_value()) << c.what << ": the game did not end";
+    EXPECT_EQ(*choice, GameOverChoice::NewList) << c.what;
+    for (const std::string& fault : faults) ADD_FAILURE() << c.what << ", " << fault;
+
+    const GameState& g = rig.w.state;
+    EXPECT_EQ(g.errorCount, 0) << c.what;
+    EXPECT_TRUE(rig.w.tunes.tunes.empty()) << c.what;
+    for (int slot = 1; slot <= 68; ++slot) {
+      EXPECT_EQ(rig.cellText(slot), padded(orderedText(g, slot))) << c.what << ", slot " << slot;
+    }
+    for (int slot = 69; slot <= 72; ++slot) {
+      EXPECT_EQ(rig.cellText(slot), std::string(20, ' ')) << c.what << ", slot " << slot;
+    }
+    EXPECT_EQ(rig.w.rowText(21, 21, 44), " 0                     0                100 ") << c.what;
+    EXPECT_EQ(rig.w.rowText(20), std::string(9, ' ') +
+                                     "GAME OVER, Select <O>ptions, new <L>ist, or <ESC> to exit " +
+                                     std::string(13, ' '))
+        << c.what;
+    EXPECT_FALSE(rig.w.console.screen().cursorShown) << c.what;
+  }
+}
+
+TEST(WholeGame, GameOverKeys) {
+  // Books in order: SPACE alone places each, from slot 4 on.
+  const std::string ignored =
+      keys::up + keys::left + keys::f1 + "x" + "\r" + " " + "G" + "1" + "n" + "Y";
+  struct Case {
+    std::string key;
+    GameOverChoice choice;
+  };
+  const Case cases[] = {
+      {"O", GameOverChoice::Options},       {"o", GameOverChoice::Options},
+      {"L", GameOverChoice::NewList},       {"l", GameOverChoice::NewList},
+      {keys::escape, GameOverChoice::Exit},
+  };
+  for (const Case& c : cases) {
+    GameRig rig(RigOptions{GameMode::Beginner, false});
+    rig.newGame(fakes::orderWith({}));
+    for (int book = 1; book <= 66; ++book) rig.then(" ");
+    rig.then(ignored).then(c.key);
+    const auto choice = rig.play();
+    ASSERT_TRUE(choice.has_value()) << "key " << c.key;
+    EXPECT_EQ(*choice, c.choice) << "key " << c.key;
+    EXPECT_TRUE(rig.script.empty()) << "key " << c.key << ": the prompt ended early";
+  }
+}
+
+TEST(CorrectPicks, FrontBookMovesIntoThePickedCell) {
+  GameRig rig;
+  rig.newGame(fakes::orderWith({1, 5, 2}));
+  const GameState& g = rig.w.state;
+  rig.then(" ").inspect([&] {  // Genesis, in the first unplaced slot
+    EXPECT_EQ(rig.cellText(1), "  OLD TESTAMENT     ");
+    EXPECT_EQ(rig.cellText(2), "  1.Genesis         ");
+    EXPECT_EQ(rig.cellText(4), std::string(20, ' '));
+    EXPECT_EQ(g.cursorSlot, 5);
+    EXPECT_EQ(rig.cellText(5), "  \x10 Deuteronomy     ");
+  });
+  rig.then(keys::down + " ");  // Exodus, in slot 6
+  ASSERT_FALSE(rig.play());
+  EXPECT_EQ(rig.cellText(3), "  2.Exodus          ");
+  EXPECT_EQ(rig.cellText(5), std::string(20, ' '));
+  EXPECT_EQ(g.cursorSlot, 6) << "the cursor stays on the picked cell";
+  EXPECT_EQ(rig.cellText(6), "  \x10 Deuteronomy     ");
+  EXPECT_EQ(g.firstUnplacedSlot, 6);
+  EXPECT_EQ(console::codeOf(g.unplacedOrder), 5);
+  EXPECT_EQ(rig.w.rowText(21, 21, 44), " 64                    0                100 ");
+}
+
+// Books 1 and 2 are placed first; then, with book 3 due, the player picks
+// book 10 (2 Samuel) in slot 7. Books 3 to 9 stand in slots 6 and 8 to 13.
+struct WrongPickCase {
+  const char* what;
+  GameMode mode;
+  bool blackAndWhite;
+  const char* cursorStart;  // the cursor cell's first three characters
+  bool nameHighlighted;
+  bool othersHighlighted;
+};
+
+const WrongPickCase wrongPickCases[] = {
+    {"Expert", GameMode::Expert, false, "  \x10", true, false},
+    {"Intermediate", GameMode::Intermediate, false, " 10", true, false},
+    {"Beginner", GameMode::Beginner, false, " 10", false, true},
+    {"Beginner in black and white", GameMode::Beginner, true, " 10", false, true},
+    {"Intermediate in black and white", GameMode::Intermediate, true, " 10", true, false},
+};
+
+GameRig& wrongPickOfTen(GameRig& rig) {
+  rig.newGame(fakes::orderWith({1, 2, 9, 10, 3, 5, 4, 8, 6, 7}));
+  rig.then(" ").then(" ").then(keys::down + " ");
+  return rig;
+}
+
+TEST(WrongPicks, WhatEachModeShows) {
+  for (const WrongPickCase& c : wrongPickCases) {
+    GameRig rig(RigOptions{c.mode, true, c.blackAndWhite});
+    ASSERT_FALSE(wrongPickOfTen(rig).play()) << c.what;
+    const GameState& g = rig.w.state;
+    const int normal = g.normalBackground;
+    ASSERT_EQ(g.cursorSlot, 7) << c.what;
+    EXPECT_TRUE(g.hintShowing) << c.what;
+    EXPECT_EQ(rig.cellText(7), std::string(c.cursorStart) + " 2 Samuel        ") << c.what;
+    for (int column = 1; column <= 4; ++column) {
+      EXPECT_EQ(rig.w.cell(7, column).foreground, 15) << c.what << ", column " << column;
+      EXPECT_EQ(rig.w.cell(7, column).background, normal) << c.what << ", column " << column;
+    }
+    for (int column = 5; column <= 19; ++column) {
+      const console::Cell& cell = rig.w.cell(7, column);
+      if (c.nameHighlighted) {
+        EXPECT_EQ(cell.foreground, g.highlightForeground) << c.what << ", column " << column;
+        EXPECT_EQ(cell.background, g.highlightBackground) << c.what << ", column " << column;
+      } else {
+        EXPECT_EQ(cell.foreground, column <= 12 ? 15 : 7) << c.what << ", column " << column;
+        EXPECT_EQ(cell.background, normal) << c.what << ", column " << column;
+      }
+    }
+    for (int slot = 6; slot <= 69; ++slot) {
+      if (slot == 7) continue;
+      const int book = bookAt(g, slot);
+      const bool highlighted = c.othersHighlighted && book >= 3 && book <= 9;
+      const SlotPlace place = slotPlace(slot);
+      for (int column = place.nameColumn; column < place.nameColumn + 15; ++column) {
+        const console::Cell& cell = rig.w.cell(place.row, column);
+        EXPECT_EQ(cell.foreground, highlighted ? g.highlightForeground : 7)
+            << c.what << ", book " << book << " in slot " << slot;
+        EXPECT_EQ(cell.background, highlighted ? g.highlightBackground : normal)
+            << c.what << ", book " << book << " in slot " << slot;
+        if (cell.foreground != (highlighted ? g.highlightForeground : 7)) break;
+      }
+      EXPECT_EQ(rig.cellText(slot), padded("    " + g.bookNames(book)))
+          << c.what << ", slot " << slot;
+    }
+    EXPECT_EQ(rig.w.rowText(21, 21, 44), " 64                    1                67  ") << c.what;
+    EXPECT_EQ(rig.w.tunes.tunes, std::vector<std::string>{"tune 0"}) << c.what;
+  }
+}
+
+TEST(WrongPicks, TheNextMoveTakesEveryMarkDown) {
+  for (const WrongPickCase& c : wrongPickCases) {
+    GameRig rig(RigOptions{c.mode, true, c.blackAndWhite});
+    wrongPickOfTen(rig).then(keys::down);  // onto book 3, highlighted in Beginner
+    ASSERT_FALSE(rig.play()) << c.what;
+    const GameState& g = rig.w.state;
+    EXPECT_FALSE(g.hintShowing) << c.what;
+    EXPECT_EQ(g.highlightLimit, 0.0F) << c.what;
+    EXPECT_EQ(g.cursorSlot, 8) << c.what;
+    EXPECT_EQ(boardFaults(rig, !c.othersHighlighted), "") << c.what;
+  }
+}
+
+TEST(WrongPicks, HintNumbers) {
+  struct Case {
+    int book;
+    const char* cell;
+  };
+  const Case cases[] = {
+      {45, "N 6 Romans          "}, {19, " 19 Psalms          "}, {40, "N 1 Matthew         "},
+      {2, "  2 Exodus          "},  {66, "N27 Revelation      "}, {39, " 39 Malachi         "},
+  };
+  for (const Case& c : cases) {
+    GameRig rig(RigOptions{GameMode::Intermediate});
+    rig.newGame(fakes::orderWith({c.book}));
+    rig.then(" ");
+    ASSERT_FALSE(rig.play()) << "book " << c.book;
+    EXPECT_EQ(rig.cellText(4), c.cell) << "book " << c.book;
+  }
+}
+
+TEST(WrongPicks, TunesFollowEachBooksEarlierErrorsAndStartAgainEachGame) {
+  GameRig rig(RigOptions{GameMode::Expert});
+  rig.newGame(fakes::orderWith({}));
+  std::string toRomans = keys::right + keys::right;  // slot 40
+  for (int i = 0; i < 8; ++i) toRomans += keys::down;
+  rig.then(toRomans + " ");
+  for (int i = 0; i < 4; ++i) rig.then(keys::f1 + " ");
+  rig.then(keys::down + " ");  // 1 Corinthians, a different book
+  std::vector<std::string> faults;
+  playCorrectly(rig, false, faults, "l");
+  ASSERT_EQ(rig.play(), GameOverChoice::NewList);
+  EXPECT_EQ(rig.w.tunes.tunes,
+            (std::vector<std::string>{"tune 0", "tune 1", "tune 2", "tune 3", "tune 3", "tune 0"}));
+  EXPECT_EQ(rig.w.state.errorCount, 6);
+  for (int book = 0; book <= 68; ++book) {
+    EXPECT_EQ(rig.w.state.bookErrorCounts(book), 0) << "book " << book;
+  }
+
+  rig.w.tunes.tunes.clear();
+  rig.player = nullptr;
+  rig.newGame(fakes::orderWith({}));
+  rig.then(toRomans + " ");
+  ASSERT_FALSE(rig.play());
+  EXPECT_EQ(rig.w.tunes.tunes, std::vector<std::string>{"tune 0"});
+  EXPECT_EQ(rig.w.rowText(21, 21, 44), " 66                    1                0   ");
+}
+
+TEST(WrongPicks, SpaceAndClicksAreIgnoredWhileTheHintShows) {
+  GameRig rig(RigOptions{GameMode::Intermediate});
+  rig.newGame(fakes::orderWith({45}));
+  const auto [column, row] = GameRig::nameCell(4);
+  console::Screen withHint;
+  rig.then(" ").inspect([&] { withHint = rig.w.console.screen(); });
+  rig.then(" ").then(fakes::pointerAt(column, row)).then(fakes::clickAt(column, row)).then(" ");
+  rig.inspect([&] {
+    EXPECT_EQ(rig.w.state.errorCount, 1);
+    EXPECT_EQ(rig.w.tunes.tunes.size(), 1U);
+    EXPECT_TRUE(rig.w.console.screen() == withHint) << "the hint stays as it was";
+  });
+  rig.then(keys::f1).then(fakes::clickAt(column, row));
+  ASSERT_FALSE(rig.play());
+  EXPECT_EQ(rig.w.state.errorCount, 2) << "after a key took the hint down, a click picks";
+}
+
+}  // namespace
+}  // namespace game
