@@ -10,8 +10,6 @@
 #include <unistd.h>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace console {
@@ -32,8 +30,13 @@ std::string standardErrorOf(Body body) {
   std::fflush(stderr);
   ::dup2(saved, 2);
   ::close(saved);
-  std::ifstream in(path);
-  std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string written;
+  if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+      written.append(buffer, n);
+    std::fclose(in);
+  }
   std::filesystem::remove(path);
   return written;
 }
