@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "console/key_decoder.h"
 #include "console/platform.h"
+#include "console/render.h"
 #include "console/screen.h"
 #include "console/text.h"
 
@@ -26,10 +28,10 @@ using Omittable = std::optional<int>;
 
 // The pointer as the terminal last reported it.
 struct PointerState {
-  int column = 1;              // terminal cell, 1-based
+  int column = 1;  // terminal cell, 1-based
   int row = 1;
-  std::uint16_t buttons = 0;   // a bit per button held, or pressed since the last read
-  std::uint32_t moves = 0;     // how many reports have moved the pointer so far
+  std::uint16_t buttons = 0;  // a bit per button held, or pressed since the last read
+  std::uint32_t moves = 0;    // how many reports have moved the pointer so far
 };
 
 class Console {
@@ -77,7 +79,9 @@ class Console {
   void fit(std::size_t length);
   void scrollUp();
   void pumpInput(int waitMilliseconds);
+  int inputWaitMilliseconds() const;
   void applyMouseEvent(const MouseEvent& event);
+  void forgetShown();
 
   Terminal& terminal_;
   TimeSource& time_;
@@ -88,11 +92,13 @@ class Console {
   std::uint8_t background_ = 0;
 
   // Presenting.
-  std::optional<Screen> shown_;     // what the terminal shows, when known
+  std::optional<Screen> shown_;  // what the terminal shows, when known
+  TerminalState terminalState_;  // its cursor and pen, as far as known
   bool clearedSincePresent_ = false;
   bool mouseReportingWanted_ = false;
   bool mouseReportingOn_ = false;
   bool tooSmallNoticeShown_ = false;
+  TerminalSize noticeSize_;  // the size the notice was written for
 
   // Input.
   KeyDecoder decoder_;
