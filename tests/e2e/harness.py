@@ -1,0 +1,315 @@
+"""Runs a real program in a pseudo-terminal and reads its screen back through
+pyte, a terminal emulator we did not write.
+
+Rows and columns are 1-based, as on the program's screen. Colours come back
+as PC colour numbers: foreground 0-15, background 0-7 (black, blue, green,
+cyan, red, magenta, brown, light grey; 8-15 the bright ones), or None for the
+terminal's default colour.
+
+The program runs in a process group of its own that is the terminal's
+foreground group, under a small watcher process in the same session, as under
+an interactive shell: so Ctrl-Z really stops it (the kernel ignores stop
+signals for a group with no parent in its session) and signals typed on the
+terminal reach only the program.
+"""
+
+import errno
+import fcntl
+import os
+import pty
+import select
+import signal
+import struct
+import termios
+import time
+from collections import namedtuple
+
+import pyte
+
+Cell = namedtuple("Cell", "char fg bg")
+
+# Keys as a terminal sends them (normal cursor mode).
+UP = b"\x1b[A"
+DOWN = b"\x1b[B"
+RIGHT = b"\x1b[C"
+LEFT = b"\x1b[D"
+HOME = b"\x1b[H"
+END = b"\x1b[F"
+PGUP = b"\x1b[5~"
+PGDN = b"\x1b[6~"
+INS = b"\x1b[2~"
+DEL = b"\x1b[3~"
+ESC = b"\x1b"
+ENTER = b"\r"
+TAB = b"\t"
+BACKSPACE = b"\x7f"
+SPACE = b" "
+CTRL_C = b"\x03"
+CTRL_Z = b"\x1a"
+F1, F2, F3, F4 = b"\x1bOP", b"\x1bOQ", b"\x1bOR", b"\x1bOS"
+F5 = b"\x1b[15~"
+F6, F7, F8, F9, F10 = (b"\x1b[%d~" % n for n in (17, 18, 19, 20, 21))
+F11 = b"\x1b[23~"
+F12 = b"\x1b[24~"
+# The application-mode cursor keys, as xterm sends them after smkx.
+UP_APP, DOWN_APP, RIGHT_APP, LEFT_APP = b"\x1bOA", b"\x1bOB", b"\x1bOC", b"\x1bOD"
+
+
+def mouse_sgr(button, col, row, press=True, motion=False):
+    """An SGR (1006) mouse report: button 0 left, 1 middle, 2 right, 3 none
+    (for motion), 64/65 wheel; 1-based cell."""
+    code = button + (32 if motion else 0)
+    return b"\x1b[<%d;%d;%d%s" % (code, col, row, b"M" if press else b"m")
+
+
+def mouse_x10(button, col, row):
+    """A legacy X10 mouse report; button 3 is a release."""
+    return b"\x1b[M" + bytes([32 + button, 32 + col, 32 + row])
+
+
+def binary(name):
+    """The path of a built program: the game ("quarndellix") or a probe."""
+    bin_dir = os.environ.get("QUARNDELLIX_BIN_DIR")
+    if not bin_dir:
+        raise RuntimeError("QUARNDELLIX_BIN_DIR is not set: point it at the build directory")
+    if name == "quarndellix":
+        path = os.path.join(bin_dir, "src", "quarndellix")
+    else:
+        path = os.path.join(bin_dir, "probes", name)
+    if not os.access(path, os.X_OK):
+        raise RuntimeError("not built: " + path)
+    return path
+
+
+# pyte's colour names, in PC order.
+_PC_ORDER = ["black", "blue", "green", "cyan", "red", "magenta", "brown", "white"]
+_AIXTERM_FG = {90 + i: name for i, name in enumerate(
+    ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"])}
+_AIXTERM_BG = {code + 10: name for code, name in _AIXTERM_FG.items()}
+
+
+class _Screen(pyte.Screen):
+    """pyte's screen, except that the bright colours 90-97 and 100-107 are
+    colours of their own: pyte turns them into bold, which then sticks."""
+
+    def select_graphic_rendition(self, *attrs):
+        pending = []
+        for attr in attrs:
+            if attr in _AIXTERM_FG or attr in _AIXTERM_BG:
+                if pending:
+                    super().select_graphic_rendition(*pending)
+                    pending = []
+                key = "fg" if attr in _AIXTERM_FG else "bg"
+                name = (_AIXTERM_FG if key == "fg" else _AIXTERM_BG)[attr]
+                self.cursor.attrs = self.cursor.attrs._replace(**{key: "bright" + name})
+            else:
+                pending.append(attr)
+        if pending or not attrs:
+            super().select_graphic_rendition(*pending)
+
+
+def _pc_colour(name):
+    if name == "default":
+        return None
+    bright = name.startswith("bright")
+    base = name[len("bright"):] if bright else name
+    if base not in _PC_ORDER:
+        return name  # a colour outside the PC palette: shown as pyte names it
+    return _PC_ORDER.index(base) + (8 if bright else 0)
+
+
+def _watch(pid_pipe, argv, env, rows, cols):
+    """The watcher, in the child of pty.fork: starts the program in its own
+    foreground process group, then ends as the program ends."""
+    try:
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+        child = os.fork()
+        if child == 0:
+            os.setpgid(0, 0)
+            signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+            os.tcsetpgrp(0, os.getpid())
+            signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+            os.execve(argv[0], argv, env)
+        os.write(pid_pipe, str(child).encode() + b"\n")
+        os.close(pid_pipe)
+        while True:
+            _, status = os.waitpid(child, os.WUNTRACED)
+            if os.WIFSTOPPED(status):
+                continue
+            break
+        if os.WIFSIGNALED(status):
+            sig = os.WTERMSIG(status)
+            signal.signal(sig, signal.SIG_DFL)
+            os.kill(os.getpid(), sig)
+        os._exit(os.WEXITSTATUS(status))
+    except BaseException:  # nothing of the test runner may go on in this process
+        os._exit(127)
+
+
+class Session:
+    """A program running in a pseudo-terminal of rows x cols."""
+
+    def __init__(self, argv, rows=25, cols=80, env=None):
+        """argv: the program's path and arguments. env: variables to set over
+        the defaults (TERM=xterm-256color, LC_ALL=C.UTF-8); a value of None
+        removes that variable."""
+        full_env = dict(os.environ)
+        full_env.update({"TERM": "xterm-256color", "LC_ALL": "C.UTF-8", "LANG": "C.UTF-8"})
+        for key, value in (env or {}).items():
+            if value is None:
+                full_env.pop(key, None)
+            else:
+                full_env[key] = value
+        self.rows, self.cols = rows, cols
+        self.screen = _Screen(cols, rows)
+        self.stream = pyte.ByteStream(self.screen)
+        self.raw_output = b""
+        self._status = None
+        read_end, write_end = os.pipe()
+        self._watcher, self.fd = pty.fork()
+        if self._watcher == 0:
+            os.close(read_end)
+            _watch(write_end, [str(a) for a in argv], full_env, rows, cols)
+        os.close(write_end)
+        with os.fdopen(read_end, "rb") as pid_pipe:
+            line = pid_pipe.readline()
+        if not line:
+            raise RuntimeError("the program did not start: %r" % (argv,))
+        self.pid = int(line)
+
+    # -- input and output ----------------------------------------------------
+
+    def send(self, data):
+        if isinstance(data, str):
+            data = data.encode("utf-8")
+        os.write(self.fd, data)
+
+    def _read_once(self, timeout):
+        ready, _, _ = select.select([self.fd], [], [], max(timeout, 0))
+        if not ready:
+            return False
+        try:
+            data = os.read(self.fd, 65536)
+        except OSError as error:
+            if error.errno == errno.EIO:  # every slave end closed
+                time.sleep(min(timeout, 0.01))
+                return False
+            raise
+        if not data:
+            return False
+        self.raw_output += data
+        self.stream.feed(data)
+        return True
+
+    def pump(self, duration):
+        """Reads output for this many seconds."""
+        end = time.monotonic() + duration
+        while True:
+            left = end - time.monotonic()
+            if left <= 0:
+                break
+            self._read_once(left)
+
+    def wait_for(self, predicate_or_text, timeout=5.0):
+        """Reads output until predicate(session) holds or the text is on the
+        screen; fails with a dump of the screen after timeout seconds."""
+        if callable(predicate_or_text):
+            check = predicate_or_text
+            what = getattr(predicate_or_text, "__name__", "condition")
+        else:
+            check = lambda s: predicate_or_text in s.text()
+            what = repr(predicate_or_text)
+        end = time.monotonic() + timeout
+        while True:
+            if check(self):
+                return
+            left = end - time.monotonic()
+            if left <= 0:
+                raise AssertionError("timed out waiting for %s; screen:\n%s" % (what, self.dump()))
+            self._read_once(min(left, 0.05))
+
+    # -- the screen -----------------------------------------------------------
+
+    def row_text(self, row):
+        """Row `row` (1-based) as a string of cols characters."""
+        return self.screen.display[row - 1].ljust(self.cols)[: self.cols]
+
+    def text(self):
+        return "\n".join(self.row_text(r) for r in range(1, self.rows + 1))
+
+    def cell(self, row, col):
+        char = self.screen.buffer[row - 1][col - 1]
+        return Cell(char.data, _pc_colour(char.fg), _pc_colour(char.bg))
+
+    def cursor(self):
+        """(row, col, visible), 1-based; col is at most cols."""
+        c = self.screen.cursor
+        return (c.y + 1, min(c.x + 1, self.cols), not c.hidden)
+
+    def mode_set(self, private_mode):
+        """Whether a DEC private mode (like 1000 for mouse reporting) is on."""
+        return (private_mode << 5) in self.screen.mode
+
+    def dump(self):
+        r, c, visible = self.cursor()
+        lines = ["%2d|%s|" % (i, self.row_text(i)) for i in range(1, self.rows + 1)]
+        lines.append("cursor %d,%d %s" % (r, c, "shown" if visible else "hidden"))
+        return "\n".join(lines)
+
+    def termios_flags(self):
+        """The terminal's modes as the program left them (iflag, oflag, cflag,
+        lflag), read from the master side."""
+        attrs = termios.tcgetattr(self.fd)
+        return attrs[0], attrs[1], attrs[2], attrs[3]
+
+    # -- the process ----------------------------------------------------------
+
+    def resize(self, rows, cols):
+        self.rows, self.cols = rows, cols
+        self.screen.resize(rows, cols)
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+
+    def kill(self, sig):
+        """Sends a signal to the program."""
+        os.kill(self.pid, sig)
+
+    def _poll_exit(self):
+        if self._status is None:
+            pid, status = os.waitpid(self._watcher, os.WNOHANG)
+            if pid:
+                self._status = -os.WTERMSIG(status) if os.WIFSIGNALED(status) else \
+                    os.WEXITSTATUS(status)
+        return self._status
+
+    def wait_exit(self, timeout=5.0):
+        """The program's exit status, negative for death by a signal."""
+        end = time.monotonic() + timeout
+        while self._poll_exit() is None:
+            if time.monotonic() > end:
+                raise AssertionError("the program did not end; screen:\n" + self.dump())
+            self._read_once(0.02)
+        self.pump(0.05)
+        return self._status
+
+    def close(self):
+        if self._poll_exit() is None:
+            for pid in (self.pid, self._watcher):
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            try:
+                os.waitpid(self._watcher, 0)
+            except ChildProcessError:
+                pass
+        try:
+            os.close(self.fd)
+        except OSError:
+            pass
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
