@@ -181,5 +181,56 @@ TEST(MouseSlot, FirstCallComparesWithTheTopLeftCorner) {
   EXPECT_EQ(d.slot(newlyPressed), 0) << "the cache follows the position";
 }
 
+// Whether the terminal was last told to report the mouse, after a present.
+bool reporting(fakes::World& w) {
+  w.console.present();
+  const std::size_t at = w.terminal.output.rfind("\x1b[?1003");
+  return at != std::string::npos && w.terminal.output[at + 7] == 'h';
+}
+
+TEST(MouseVisibility, ShowAndHideNest) {
+  fakes::World w;
+  w.mouse.detectMouse();
+  struct Step {
+    const char* what;
+    void (MouseDriver::*call)();
+    bool visible;
+  };
+  const Step steps[] = {
+      {"hidden after the reset", nullptr, false},
+      {"shown", &MouseDriver::showPointer, true},
+      {"hidden once", &MouseDriver::hidePointer, false},
+      {"hidden twice", &MouseDriver::hidePointer, false},
+      {"one level undone", &MouseDriver::showPointer, false},
+      {"both undone", &MouseDriver::showPointer, true},
+      {"a show too many", &MouseDriver::showPointer, true},
+      {"one hide hides", &MouseDriver::hidePointer, false},
+  };
+  for (const Step& step : steps) {
+    if (step.call) (w.mouse.*step.call)();
+    EXPECT_EQ(reporting(w), step.visible) << step.what;
+  }
+}
+
+TEST(MouseVisibility, OneSwitchOnPerGameAndOffAtGameOver) {
+  fakes::GameRig rig;
+  const auto switches = [&rig](const char* mode) {
+    const std::string& out = rig.w.terminal.output;
+    int n = 0;
+    for (std::size_t at = out.find(mode); at != std::string::npos; at = out.find(mode, at + 1)) ++n;
+    return n;
+  };
+  rig.newGame(fakes::orderWith({}));
+  rig.w.console.present();
+  EXPECT_EQ(switches("\x1b[?1003h"), 0) << "the board is drawn with the pointer hidden";
+  rig.inspect([&] { EXPECT_EQ(switches("\x1b[?1003h"), 1) << "shown when play starts"; });
+  for (int book = 1; book <= 66; ++book) rig.then(" ");
+  rig.inspect([&] {
+    EXPECT_EQ(switches("\x1b[?1003h"), 1) << "cell writes never switch the terminal";
+    EXPECT_EQ(switches("\x1b[?1003l"), 1) << "hidden for the game-over prompt";
+  });
+  EXPECT_FALSE(rig.play());
+}
+
 }  // namespace
 }  // namespace mouse
