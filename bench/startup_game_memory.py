@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""Peak memory of a whole game: the real binary in a pseudo-terminal, from
+the start through a game played by a player that reads the screen (with a
+few wrong picks, so that the tunes play), to ESC at the game-over prompt.
+The figure is the game's peak resident set size (VmHWM of /proc/<pid>/status)
+read at the game-over prompt. The rusage of the ended child is no use here:
+Linux carries ru_maxrss across exec, so it would report the Python process
+the child was forked from. Target: under 8 MiB."""
+
+import os
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [os.path.join(HERE, "support"), os.path.join(HERE, "..", "tests", "e2e")]
+
+from pty_session import GAME, PtySession  # noqa: E402
+from screen_player import ScreenPlayer  # noqa: E402
+
+RUNS = 3
+TARGET_MIB = 8.0
+
+
+def one_game():
+    session = PtySession([GAME])
+    player = ScreenPlayer(session, wrong_picks={1: 2, 20: 1, 40: 1, 65: 1})
+    session.wait_for(lambda: "<G>ame." in session.row_text(23), timeout=5.0)
+    session.send("g")
+    session.wait_for(player.on_board, timeout=5.0)
+    started = time.perf_counter()
+    player.play(timeout=10.0)
+    played = time.perf_counter() - started
+    peak_kib = peak_resident_kib(session.process.pid)
+    session.send("\x1b")
+    status, _ = session.finish()
+    if status != 0:
+        raise RuntimeError(f"exit status {status}")
+    return peak_kib / 1024.0, played
+
+
+def peak_resident_kib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    raise RuntimeError("no VmHWM in /proc status")
+
+
+def main():
+    results = [one_game() for _ in range(RUNS)]
+    peak = max(mib for mib, _ in results)
+    print(f"peak resident memory of a whole game, {RUNS} games: max {peak:.2f} MiB, "
+          f"runs {', '.join(f'{mib:.2f}' for mib, _ in results)} MiB "
+          f"(target < {TARGET_MIB:.0f} MiB); games took "
+          f"{', '.join(f'{seconds:.1f}' for _, seconds in results)} s")
+    return 0 if peak < TARGET_MIB else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+"""From the start of the program to the instructions screen fully shown on
+the terminal: the prompt on row 23, the cursor visible after it at column
+55, the text above it in place. Each run starts the real binary in a
+pseudo-terminal, reads its output through a terminal emulator and ends it
+with ESC. Target: under 20 ms."""
+
+import os
+import statistics
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+
+from pty_session import GAME, PtySession  # noqa: E402
+
+RUNS = 40
+TARGET_MS = 20.0
+PROMPT = "When ready, press <O>ption change, <R>eview or <G>ame."
+
+
+def instructions_shown(session):
+    return (session.row_text(23).startswith(PROMPT)
+            and session.row_text(1).startswith(" " * 34 + "QUARNDELLIX")
+            and session.row_text(21).strip() != ""
+            and session.cursor() == (23, 55, True))
+
+
+def one_run():
+    session = PtySession([GAME])
+    session.wait_for(lambda: instructions_shown(session), timeout=5.0)
+    elapsed = (time.perf_counter() - session.started) * 1000.0
+    session.send("\x1b")
+    status, _ = session.finish()
+    if status != 0:
+        raise RuntimeError(f"exit status {status}")
+    return elapsed
+
+
+def floor_run():
+    """The same measurement of a program that only prints a word: the cost
+    of starting a process in a pseudo-terminal and reading it back."""
+    session = PtySession(["/bin/echo", "QUARNDELLIX"])
+    session.wait_for(lambda: "QUARNDELLIX" in session.row_text(1), timeout=5.0)
+    elapsed = (time.perf_counter() - session.started) * 1000.0
+    session.finish()
+    return elapsed
+
+
+def main():
+    one_run()  # warms the page cache
+    times = sorted(one_run() for _ in range(RUNS))
+    floor = statistics.median(floor_run() for _ in range(RUNS))
+    median = statistics.median(times)
+    p90 = times[int(len(times) * 0.9) - 1]
+    print(f"start to instructions shown, {RUNS} runs: median {median:.2f} ms, "
+          f"90th percentile {p90:.2f} ms, min {times[0]:.2f} ms, max {times[-1]:.2f} ms "
+          f"(target < {TARGET_MS:.0f} ms); the floor of starting /bin/echo the same "
+          f"way: median {floor:.2f} ms")
+    return 0 if median < TARGET_MS else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
