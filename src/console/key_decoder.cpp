@@ -552,11 +552,14 @@ void KeyDecoder::decode(double now) {
       pos = buffer_.size();
       break;
     }
-    const bool enter = rest[0] == '\r' || rest[0] == '\n';
-    const bool secondHalfOfCrLf = rest[0] == '\n' && afterCarriageReturn_;
-    afterCarriageReturn_ = rest[0] == '\r';
+    // A terminal in newline mode, or telnet, sends Enter as CR LF or CR NUL:
+    // the second byte, when it follows at once, is part of the same key.
+    const bool secondHalfOfEnter = (rest[0] == '\n' || rest[0] == '\0') &&
+                                   carriageReturnAt_ >= 0.0 &&
+                                   now - carriageReturnAt_ < enterPairSeconds;
+    carriageReturnAt_ = rest[0] == '\r' ? now : -1.0;
     if (step.kind == Step::Kind::StartSkip) skippingSequence_ = true;
-    if (step.kind == Step::Kind::Event && !(enter && secondHalfOfCrLf)) {
+    if (step.kind == Step::Kind::Event && !secondHalfOfEnter) {
       events_.push_back(std::move(step.event));
     }
     pos += step.length;

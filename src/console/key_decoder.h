@@ -43,6 +43,8 @@ class KeyDecoder {
  public:
   static constexpr double loneEscapeSeconds = 0.040;
   static constexpr double sequenceSeconds = 0.500;
+  // An LF or NUL this soon after a CR is the second byte of the same Enter.
+  static constexpr double enterPairSeconds = 0.005;
 
   // Bytes that arrived at time `now` (seconds, any steady origin).
   void feed(std::string_view bytes, double now);
@@ -59,10 +61,10 @@ class KeyDecoder {
  private:
   void decode(double now);
 
-  std::string buffer_;                // bytes not yet decoded
-  double lastArrival_ = 0.0;          // when the newest held byte arrived
-  bool skippingSequence_ = false;     // inside an overlong sequence, dropping to its end
-  bool afterCarriageReturn_ = false;  // the last byte was CR: an LF now is the same Enter
+  std::string buffer_;              // bytes not yet decoded
+  double lastArrival_ = 0.0;        // when the newest held byte arrived
+  bool skippingSequence_ = false;   // inside an overlong sequence, dropping to its end
+  double carriageReturnAt_ = -1.0;  // when the last byte, a CR, arrived; -1 otherwise
   std::deque<InputEvent> events_;
 };
 

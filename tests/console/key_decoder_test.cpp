@@ -278,8 +278,10 @@ TEST(KeyDecoder, HonoursItsTimeouts) {
        {{0.0, "\x1b[" + std::string(40, '1'), {}}, {0.1, "1;5A", {}}, {0.2, "b", {"'b'"}}}},
       {"overlong sequence that never ends stops being skipped",
        {{0.0, "\x1b[" + std::string(40, '1'), {}}, {0.6, "", {}}, {0.7, "1", {"'1'"}}}},
-      {"CR then LF in the next read is one enter",
+      {"CR then LF at once is one enter",
        {{0.0, "\r", {"#13"}}, {0.001, "\n", {}}, {0.002, "\n", {"#13"}}}},
+      {"CR NUL is one enter", {{0.0, std::string("\r\0", 2), {"#13"}}}},
+      {"CR, then later LF, is two enters", {{0.0, "\r", {"#13"}}, {0.2, "\n", {"#13"}}}},
       {"mouse report split in the middle",
        {{0.0, "\x1b[<0;1", {}}, {0.1, "2;7", {}}, {0.2, "M", {"press0@12,7"}}}},
   };

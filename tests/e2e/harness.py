@@ -17,6 +17,7 @@ import errno
 import fcntl
 import os
 import pty
+import resource
 import select
 import signal
 import struct
@@ -123,6 +124,8 @@ def _watch(pid_pipe, argv, env, rows, cols):
     foreground process group, then ends as the program ends."""
     try:
         fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+        # Death by SIGQUIT or SIGABRT leaves no core file in the test tree.
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
         child = os.fork()
         if child == 0:
             os.setpgid(0, 0)

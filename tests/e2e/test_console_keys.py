@@ -1,0 +1,96 @@
+"""Keys and mouse reports through a real pseudo-terminal: what the program
+gets for the bytes a terminal sends. The probe shows each key's character
+codes on row 22 with a running count, and the pointer on row 23."""
+
+import time
+import unittest
+
+import harness
+from harness import Session
+
+
+def probe(scene):
+    return Session([harness.binary("console_probe"), scene])
+
+
+def key_line(codes, count):
+    return "key %s #%d" % (" ".join(str(c) for c in codes), count)
+
+
+class Keys(unittest.TestCase):
+    def test_special_and_ordinary_keys(self):
+        cases = [
+            ("up", harness.UP, [0, 72]),
+            ("down", harness.DOWN, [0, 80]),
+            ("left", harness.LEFT, [0, 75]),
+            ("right", harness.RIGHT, [0, 77]),
+            ("up, application form", harness.UP_APP, [0, 72]),
+            ("left, application form", harness.LEFT_APP, [0, 75]),
+            ("home", harness.HOME, [0, 71]),
+            ("end", harness.END, [0, 79]),
+            ("page up", harness.PGUP, [0, 73]),
+            ("page down", harness.PGDN, [0, 81]),
+            ("insert", harness.INS, [0, 82]),
+            ("delete", harness.DEL, [0, 83]),
+            ("F1", harness.F1, [0, 59]),
+            ("F5", harness.F5, [0, 63]),
+            ("F10", harness.F10, [0, 68]),
+            ("F11", harness.F11, [0, 133]),
+            ("F12", harness.F12, [0, 134]),
+            ("ctrl up", b"\x1b[1;5A", [0, 141]),
+            ("enter as CR", harness.ENTER, [13]),
+            ("enter as LF", b"\n", [13]),
+            ("backspace", harness.BACKSPACE, [8]),
+            ("tab", harness.TAB, [9]),
+            ("space", harness.SPACE, [32]),
+            ("letter", b"g", [103]),
+            ("e acute in UTF-8", "é".encode(), [130]),
+        ]
+        with probe("keys") as s:
+            s.wait_for(lambda s: s.screen.cursor.hidden)
+            for count, (name, data, codes) in enumerate(cases, start=1):
+                s.send(data)
+                try:
+                    s.wait_for(key_line(codes, count), timeout=3)
+                except AssertionError as error:
+                    self.fail("%s (%r): %s" % (name, data, error))
+
+    def test_sequence_split_across_writes_is_one_key(self):
+        with probe("keys") as s:
+            s.wait_for(lambda s: s.screen.cursor.hidden)
+            s.send(b"\x1b[")
+            s.pump(0.2)
+            s.send(b"B")
+            s.wait_for(key_line([0, 80], 1))
+            s.send(b"x")
+            s.wait_for(key_line([120], 2))
+
+    def test_lone_escape_arrives_after_a_short_quiet(self):
+        with probe("keys") as s:
+            s.wait_for(lambda s: s.screen.cursor.hidden)
+            started = time.monotonic()
+            s.send(harness.ESC)
+            s.wait_for(key_line([27], 1))
+            elapsed = time.monotonic() - started
+            # Held for the 40 ms that tell it from the start of a sequence,
+            # and not much longer.
+            self.assertGreaterEqual(elapsed, 0.035)
+            self.assertLess(elapsed, 0.5)
+
+
+class Mouse(unittest.TestCase):
+    def test_reports_move_the_pointer_and_never_become_keys(self):
+        with probe("mouse") as s:
+            s.wait_for(lambda s: s.mode_set(1000) and s.mode_set(1003) and s.mode_set(1006))
+            s.send(harness.mouse_sgr(3, 10, 5, motion=True))
+            s.wait_for("pointer 10 5 0")
+            s.send(harness.mouse_sgr(0, 12, 6) + harness.mouse_sgr(0, 12, 6, press=False))
+            s.wait_for("pointer 12 6 1")
+            s.send(harness.mouse_x10(0, 40, 20) + harness.mouse_x10(3, 40, 20))
+            s.wait_for("pointer 40 20 1")
+            s.send(b"z")
+            s.wait_for(key_line([122], 1))
+
+
+if __name__ == "__main__":
+    unittest.main()
