@@ -1,0 +1,79 @@
+// A small program for the end-to-end tests: one game on the real terminal
+// back end, set up as a new game is, on a board fixed by a seed.
+//
+// Arguments: the seed of the shuffle, then optionally the mode letter (E, I
+// or B) and "bw" for the black-and-white colours. When the game ends, the
+// choice is written on row 23 ("choice Options", "choice NewList" or
+// "choice Exit") and the program ends through endProgram.
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/posix_terminal.h"
+#include "console/tune_player.h"
+#include "game/board.h"
+#include "game/play.h"
+#include "game/shuffle.h"
+#include "mouse/mouse_driver.h"
+
+namespace {
+
+class SilentTunes final : public console::TunePlayer {
+ public:
+  void playTune(std::string_view) override {}
+};
+
+const char* choiceName(game::GameOverChoice choice) {
+  switch (choice) {
+    case game::GameOverChoice::Options:
+      return "Options";
+    case game::GameOverChoice::NewList:
+      return "NewList";
+    case game::GameOverChoice::Exit:
+      break;
+  }
+  return "Exit";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  console::PosixTerminal terminal;
+  console::SystemClock clock;
+  console::Console con(terminal, clock, {});
+  mouse::MouseDriver mouse(con);
+  SilentTunes tunes;
+  game::Services io{con, mouse, tunes};
+  game::GameState g;
+
+  const std::string mode = argc > 2 ? argv[2] : "B";
+  const bool blackAndWhite = argc > 3 && std::string_view(argv[3]) == "bw";
+  g.normalBackground = blackAndWhite ? 0 : 1;
+  g.highlightBackground = blackAndWhite ? 7 : 2;
+  g.highlightForeground = blackAndWhite ? 0 : 14;
+  g.gameMode = mode == "E"   ? game::GameMode::Expert
+               : mode == "I" ? game::GameMode::Intermediate
+                             : game::GameMode::Beginner;
+  con.setColour(7, g.normalBackground);
+  for (int k = 0; k <= 3; ++k) g.errorTunes(k) = "MB o4 L64 C";
+  g.mouseButtons = mouse.detectMouse();
+  if (game::mouseInUse(g)) mouse.setVerticalRange(0, 144);
+  g.lastMouseSlot = 0;
+  con.seedRandom(argc > 1 ? std::atof(argv[1]) : 0.0);
+  game::loadBookNames(g);
+
+  g.unplacedOrder = game::shuffleBooks(con, game::bookCount);
+  g.highlightLimit = 0;
+  g.nextBook = 1;
+  g.nextPlacedSlot = 2;
+  g.hintShowing = false;
+  game::drawBoard(g, io);
+  const game::GameOverChoice choice = game::playGame(g, io);
+
+  con.locate(23, 1);
+  con.printText(std::string("choice ") + choiceName(choice));
+  con.setColour(7, 0);
+  con.locate(24, 1);
+  con.endProgram();
+}

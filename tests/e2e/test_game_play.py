@@ -1,0 +1,182 @@
+"""One game on the real console in a pseudo-terminal (the game probe): the
+board as the terminal shows it, picks by keys and by SGR mouse reports, the
+status line and the clock, the quit prompt, and a whole game to its
+game-over prompt. Rows and columns are 1-based, as on the game's screen."""
+
+import unittest
+
+from harness import (DOWN, ESC, LEFT, RIGHT, SPACE, UP, Session, binary,
+                     mouse_sgr)
+
+BOOKS = [
+    "Genesis", "Exodus", "Leviticus", "Numbers", "Deuteronomy", "Joshua",
+    "Judges", "Ruth", "1 Samuel", "2 Samuel", "1 Kings", "2 Kings",
+    "1 Chronicles", "2 Chronicles", "Ezra", "Nehemiah", "Esther", "Job",
+    "Psalms", "Proverbs", "Ecclesiastes", "Song of Solomon", "Isaiah",
+    "Jeremiah", "Lamentations", "Ezekiel", "Daniel", "Hosea", "Joel", "Amos",
+    "Obadiah", "Jonah", "Micah", "Nahum", "Habakkuk", "Zephaniah", "Haggai",
+    "Zechariah", "Malachi", "Matthew", "Mark", "Luke", "John", "Acts",
+    "Romans", "1 Corinthians", "2 Corinthians", "Galatians", "Ephesians",
+    "Philippians", "Colossians", "1 Thessalonians", "2 Thessalonians",
+    "1 Timothy", "2 Timothy", "Titus", "Philemon", "Hebrews", "James",
+    "1 Peter", "2 Peter", "1 John", "2 John", "3 John", "Jude", "Revelation",
+]
+MARK = "\u25ba"  # character 16, the cursor mark
+BLUE, WHITE, BRIGHT_WHITE = 1, 7, 15
+
+
+def place(slot):
+    """(row, first column of the cell) of a slot."""
+    grid_column = (slot - 1) // 18
+    return slot - 18 * grid_column, 20 * grid_column + 1
+
+
+def cell_text(session, slot):
+    row, column = place(slot)
+    return session.row_text(row)[column - 1:column + 18]
+
+
+def placed_text(book):
+    position = book if book <= 39 else book - 39
+    return " %2d.%s" % (position, BOOKS[book - 1])
+
+
+def ordered_slot(book):
+    return book + 1 if book <= 39 else book + 2
+
+
+class Board:
+    """What the screen shows in the unplaced area from a slot on."""
+
+    def __init__(self, session, first_slot):
+        self.slot_of = {}
+        self.cursor = None
+        for slot in range(first_slot, 70):
+            text = cell_text(session, slot)
+            name = text[4:].rstrip()
+            if name in BOOKS:
+                self.slot_of[BOOKS.index(name) + 1] = slot
+            if text[2] == MARK:
+                self.cursor = slot
+
+
+def arrows(from_slot, to_slot):
+    keys = b""
+    while to_slot - from_slot >= 18:
+        keys, from_slot = keys + RIGHT, from_slot + 18
+    while from_slot - to_slot >= 18:
+        keys, from_slot = keys + LEFT, from_slot - 18
+    keys += (DOWN if to_slot > from_slot else UP) * abs(to_slot - from_slot)
+    return keys
+
+
+def pointer_over(slot):
+    row, column = place(slot)
+    return column + 6, row  # within the name
+
+
+class GamePlayTest(unittest.TestCase):
+    def start(self, *args):
+        session = Session([binary("game_probe")] + list(args))
+        self.addCleanup(session.close)
+        session.wait_for("<ESC> to quit")
+        session.wait_for(lambda s: cell_text(s, 1).startswith("  OLD TESTAMENT"))
+        return session
+
+    def wait_for_text(self, session, slot, text):
+        session.wait_for(lambda s: cell_text(s, slot).startswith(text),
+                         timeout=5.0)
+
+    def test_board_as_the_terminal_shows_it(self):
+        session = self.start("7", "I")
+        for slot in (2, 3, 70, 71, 72):
+            self.assertEqual(cell_text(session, slot), " " * 19, "slot %d" % slot)
+        board = Board(session, 4)
+        self.assertEqual(sorted(board.slot_of), list(range(1, 67)))
+        self.assertEqual(sorted(board.slot_of.values()), list(range(4, 70)))
+        self.assertEqual(board.cursor, 4)
+        for slot in (5, 22, 40, 69):
+            row, column = place(slot)
+            name = session.cell(row, column + 4)
+            self.assertEqual((name.fg, name.bg), (WHITE, BLUE), "slot %d" % slot)
+        self.assertEqual(session.cell(4, 3).fg, BRIGHT_WHITE)
+        self.assertEqual(session.row_text(22)[9:65],
+                         "TIME      BOOKS TO GO           ERRORS         % CORRECT")
+        self.assertEqual(session.row_text(21)[20:44], " 66                    0")
+        self.assertEqual(session.row_text(24)[9:26], "INTERMEDIATE MODE")
+        self.assertEqual(session.row_text(24)[57:70], "<ESC> to quit")
+        self.assertFalse(session.cursor()[2], "the text cursor is hidden")
+        self.assertTrue(session.mode_set(1003) and session.mode_set(1006),
+                        "the terminal reports the mouse during the game")
+
+    def test_picks_by_keys_and_mouse_and_the_status_line(self):
+        session = self.start("11", "I")
+        board = Board(session, 4)
+        session.send(arrows(board.cursor, board.slot_of[1]) + SPACE)
+        self.wait_for_text(session, 2, "  1.Genesis")
+        session.wait_for(lambda s: s.row_text(21)[20:64].split() == ["65", "0", "100"])
+
+        board = Board(session, 5)
+        column, row = pointer_over(board.slot_of[2])
+        session.send(mouse_sgr(3, column, row, motion=True))
+        session.wait_for(lambda s: Board(s, 5).cursor == board.slot_of[2])
+        session.send(mouse_sgr(0, column, row) + mouse_sgr(0, column, row, press=False))
+        self.wait_for_text(session, 3, "  2.Exodus")
+        session.wait_for(lambda s: s.row_text(21)[20:64].split() == ["64", "0", "100"])
+
+        # A wrong pick by mouse: Intermediate shows the book's number.
+        board = Board(session, 6)
+        wrong = max(board.slot_of)
+        slot = board.slot_of[wrong]
+        column, row = pointer_over(slot)
+        session.send(mouse_sgr(3, column, row, motion=True))
+        session.wait_for(lambda s: Board(s, 6).cursor == slot)
+        session.send(mouse_sgr(0, column, row) + mouse_sgr(0, column, row, press=False))
+        hint = ("N" if wrong > 39 else " ") + "%2d" % (wrong if wrong <= 39 else wrong - 39)
+        self.wait_for_text(session, slot, hint + " " + BOOKS[wrong - 1])
+        session.wait_for(lambda s: s.row_text(21)[20:64].split() == ["64", "1", "67"])
+        row, first = place(slot)
+        self.assertEqual(session.cell(row, first).fg, BRIGHT_WHITE)
+        self.assertEqual(session.cell(row, first + 4).bg, 2, "the name in the highlight colours")
+
+        session.wait_for(lambda s: s.row_text(21)[8:12] not in ("  00", "    "), timeout=3.0)
+
+        session.send(ESC)
+        session.wait_for("Quitting already? (Y/N): ")
+        self.assertTrue(session.cursor()[2], "the prompt shows the text cursor")
+        session.send(b"y")
+        self.assertEqual(session.wait_exit(), 0)
+        self.assertEqual(session.row_text(20)[9:35], "Quitting already? (Y/N): Y")
+        self.assertFalse(session.mode_set(1003), "mouse reporting is off at the end")
+
+    def test_whole_game_by_mouse_then_new_list(self):
+        session = self.start("23", "E", "bw")
+        last_mouse_slot = 0
+        for book in range(1, 67):
+            first_slot = book + 3
+            board = Board(session, first_slot)
+            target = board.slot_of[book]
+            if target != board.cursor and target == last_mouse_slot:
+                session.send(arrows(board.cursor, target) + SPACE)
+            else:
+                column, row = pointer_over(target)
+                session.send(mouse_sgr(3, column, row, motion=True))
+                if target != board.cursor:
+                    last_mouse_slot = target
+                session.wait_for(lambda s: Board(s, first_slot).cursor == target)
+                session.send(mouse_sgr(0, column, row) + mouse_sgr(0, column, row, press=False))
+            self.wait_for_text(session, ordered_slot(book), placed_text(book))
+        session.wait_for("GAME OVER, Select <O>ptions, new <L>ist, or <ESC> to exit")
+        self.assertEqual(session.row_text(20)[9:67],
+                         "GAME OVER, Select <O>ptions, new <L>ist, or <ESC> to exit ")
+        self.assertEqual(cell_text(session, 41), " NEW TESTAMENT" + " " * 5)
+        self.assertEqual(session.row_text(21)[20:64].split(), ["0", "0", "100"])
+        self.assertFalse(session.mode_set(1003), "the pointer is hidden at game over")
+        session.send(UP + b"x")
+        session.send(b"L")
+        self.assertEqual(session.wait_exit(), 0)
+        self.assertEqual(session.row_text(23)[:14], "choice NewList")
+
+
+if __name__ == "__main__":
+    unittest.main()
