@@ -16,6 +16,7 @@ void TuneQueue::append(std::span<const TunePart> parts) {
     ring_[(head_ + count_) % capacity] = part;
     ++count_;
   }
+  lock.unlock();
   changed_.notify_all();
 }
 
