@@ -24,7 +24,7 @@ TARGET_MIB = 8.0
 def one_game():
     session = PtySession([GAME])
     player = ScreenPlayer(session, wrong_picks={1: 2, 20: 1, 40: 1, 65: 1})
-    session.wait_for(lambda: "<G>ame." in session.row_text(23), timeout=5.0)
+    session.wait_for(lambda s: "<G>ame." in s.row_text(23), timeout=5.0)
     session.send("g")
     session.wait_for(player.on_board, timeout=5.0)
     started = time.perf_counter()

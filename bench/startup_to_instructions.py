@@ -28,7 +28,7 @@ def instructions_shown(session):
 
 def one_run():
     session = PtySession([GAME])
-    session.wait_for(lambda: instructions_shown(session), timeout=5.0)
+    session.wait_for(instructions_shown, timeout=5.0)
     elapsed = (time.perf_counter() - session.started) * 1000.0
     session.send("\x1b")
     status, _ = session.finish()
@@ -41,7 +41,7 @@ def floor_run():
     """The same measurement of a program that only prints a word: the cost
     of starting a process in a pseudo-terminal and reading it back."""
     session = PtySession(["/bin/echo", "QUARNDELLIX"])
-    session.wait_for(lambda: "QUARNDELLIX" in session.row_text(1), timeout=5.0)
+    session.wait_for(lambda s: "QUARNDELLIX" in s.row_text(1), timeout=5.0)
     elapsed = (time.perf_counter() - session.started) * 1000.0
     session.finish()
     return elapsed

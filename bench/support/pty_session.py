@@ -44,7 +44,7 @@ class PtySession:
         """Reads until the predicate holds, then on until no output has come
         for `settle` seconds, so that a frame is not read half written."""
         deadline = time.perf_counter() + timeout
-        while not predicate():
+        while not predicate(self):
             left = deadline - time.perf_counter()
             if left <= 0:
                 raise TimeoutError("the screen did not show what was awaited")

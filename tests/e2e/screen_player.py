@@ -24,6 +24,8 @@ BOOKS = [
     "1 Peter", "2 Peter", "1 John", "2 John", "3 John", "Jude", "Revelation",
 ]
 
+BOOK_NUMBERS = {name: number for number, name in enumerate(BOOKS, start=1)}
+
 LAST_SLOT = 69
 # The cursor mark, character 16 of code page 437, as a UTF-8 terminal shows
 # it and as the ASCII stand-in.
@@ -61,12 +63,17 @@ class ScreenPlayer:
         self.screen = screen
         # book number -> wrong picks to make before the right one
         self.wrong_picks = dict(wrong_picks or {})
-        self.wrong_picked_books = []  # (book picked, book wanted), in order
+        self.wrong_picked_books = []  # (slot, book picked, book wanted), in order
+        self.last_kind = None  # of the last move: "pick", "wrong" or "step"
+        self._hint_at = 0  # the slot of a wrong pick whose hint still shows
+        self._step_to = 0
+        self._before = (0, 0)
 
-    def on_board(self):
+    # The predicates take and ignore an argument, as wait_for passes the session.
+    def on_board(self, *_):
         return self.screen.row_text(22)[9:13] == "TIME"
 
-    def game_over(self):
+    def game_over(self, *_):
         return self.screen.row_text(20)[9:18] == "GAME OVER"
 
     def books_to_go(self):
@@ -101,19 +108,38 @@ class ScreenPlayer:
         return 0
 
     def move(self):
-        """The keys of the next move on the board as it stands."""
+        """The keys of the next move on the board as it stands. After
+        sending them, wait until settled() holds."""
+        self._before = (self.books_to_go(), self.errors())
         cursor = self.cursor_slot()
-        if cursor == 0:
-            return DOWN  # any arrow withdraws the hint
+        if self._hint_at or cursor == 0:
+            # No pick is taken while a hint shows: the cursor must move first.
+            at = self._hint_at or self.first_unplaced()
+            self._hint_at = 0
+            self.last_kind = "step"
+            self._step_to = at + 1 if at < LAST_SLOT else at - 1
+            return DOWN if at < LAST_SLOT else UP
         wanted = self.next_book()
         target = self.slot_of(wanted)
         first = self.first_unplaced()
         if self.wrong_picks.get(wanted, 0) > 0 and first < LAST_SLOT:
             self.wrong_picks[wanted] -= 1
             decoy = first if target != first else first + 1
-            self.wrong_picked_books.append((BOOKS.index(self.name_at(decoy)) + 1, wanted))
+            self.wrong_picked_books.append((decoy, BOOK_NUMBERS[self.name_at(decoy)], wanted))
+            self.last_kind = "wrong"
+            self._hint_at = decoy
             return path(cursor, decoy) + " "
+        self.last_kind = "pick"
         return path(cursor, target) + " "
+
+    def settled(self, *_):
+        """Whether the screen shows the effect of the last move."""
+        to_go, errors = self._before
+        if self.last_kind == "step":
+            return self.cursor_slot() == self._step_to
+        if self.last_kind == "wrong":
+            return self.errors() > errors
+        return self.game_over() or self.books_to_go() < to_go
 
     def errors(self):
         return int(self.screen.row_text(21)[42:48])
@@ -122,12 +148,5 @@ class ScreenPlayer:
         """Plays the game on the screen to its game-over prompt. The screen
         object must also give send(keys) and wait_for(predicate, timeout)."""
         while not self.game_over():
-            keys = self.move()
-            to_go, errors = self.books_to_go(), self.errors()
-            self.screen.send(keys)
-            if keys == DOWN:
-                done = lambda: self.cursor_slot() != 0
-            else:
-                done = lambda: (self.game_over() or self.books_to_go() < to_go
-                                or self.errors() > errors)
-            self.screen.wait_for(done, timeout)
+            self.screen.send(self.move())
+            self.screen.wait_for(self.settled, timeout)

@@ -1,0 +1,173 @@
+"""The real game in a pseudo-terminal, read back through the harness's
+terminal emulator: the first screens, the mode screen, the review list, the
+help screen, the ways out on ESC, and the black-and-white colours.
+
+Every run sends the game's standard error to a file of its own, which must
+stay empty: the tests run where there is no sound device."""
+
+import os
+import tempfile
+import unittest
+
+import harness
+from harness import ENTER, ESC, UP
+
+MENU_PROMPT = "When ready, press <O>ption change, <R>eview or <G>ame."
+MODE_PROMPT = "Select new mode <E>xpert, <I>ntermediate, <B>eginner, or <RETURN>:"
+PARAGRAPH_START = {
+    "Expert": "You have selected the Expert mode, so you get no clues if you make a",
+    "Intermediate": "In the Intermediate Mode, if you make a wrong selection, I will help",
+    "Beginner": "In the Beginner Mode, if you make a wrong selection, I will help you",
+}
+BLUE, BLACK, WHITE = 1, 0, 7
+
+
+class GameRun:
+    """The game with these arguments, its standard error kept apart."""
+
+    def __init__(self, test, *arguments):
+        handle, self.stderr_path = tempfile.mkstemp(prefix="quarndellix-stderr-")
+        os.close(handle)
+        test.addCleanup(os.unlink, self.stderr_path)
+        argv = ["/bin/sh", "-c", 'exec "$0" "$@" 2>"$QUARNDELLIX_STDERR"',
+                harness.binary("quarndellix"), *arguments]
+        self.session = harness.Session(argv, env={"QUARNDELLIX_STDERR": self.stderr_path})
+        test.addCleanup(self.session.close)
+        self.test = test
+
+    def stderr(self):
+        with open(self.stderr_path, "rb") as stream:
+            return stream.read()
+
+    def expect_exit_0(self):
+        status = self.session.wait_exit(5.0)
+        self.test.assertEqual(status, 0, self.session.dump())
+        self.test.assertEqual(self.stderr(), b"")
+
+
+def row(session, number):
+    return session.row_text(number).rstrip()
+
+
+def on_instructions(session):
+    return row(session, 23) == MENU_PROMPT
+
+
+def on_mode_screen(session):
+    return row(session, 24) == MODE_PROMPT
+
+
+def on_board(session):
+    return session.row_text(22)[9:13] == "TIME"
+
+
+class FirstScreens(unittest.TestCase):
+    def test_starts_on_the_instructions_and_esc_leaves_them_in_place(self):
+        run = GameRun(self)
+        s = run.session
+        s.wait_for(on_instructions)
+        self.assertEqual(row(s, 1), " " * 34 + "QUARNDELLIX                  Version 2.0")
+        self.assertEqual(row(s, 14), PARAGRAPH_START["Beginner"])
+        self.assertEqual(s.cursor(), (23, 55, True))
+        self.assertEqual(s.cell(3, 1), harness.Cell("T", WHITE, BLUE))
+        s.send(ESC)
+        run.expect_exit_0()
+        self.assertEqual(row(s, 23), MENU_PROMPT)
+        self.assertEqual(row(s, 1), " " * 34 + "QUARNDELLIX                  Version 2.0")
+
+    def test_mode_change_returns_to_the_instructions_with_its_paragraph(self):
+        run = GameRun(self)
+        s = run.session
+        s.wait_for(on_instructions)
+        s.send("o")
+        s.wait_for(on_mode_screen)
+        self.assertEqual(row(s, 1), " " * 19 + "Quarndellix Sequence Game")
+        self.assertEqual(row(s, 22), "Beginner Mode selected.")
+        s.send("i")
+        s.wait_for("Intermediate Mode selected.")
+        s.send(UP + b"x")  # ignored
+        s.send(ENTER)
+        s.wait_for(lambda s: on_instructions(s) and row(s, 14).startswith("In the Inter"))
+        self.assertEqual(row(s, 14), PARAGRAPH_START["Intermediate"])
+        # The two-line paragraph moves the rows after it up by one.
+        self.assertEqual(row(s, 18), "of the Bible. See attached README file for details.")
+        self.assertEqual(s.cursor(), (23, 55, True))
+        s.send("O")
+        s.wait_for(on_mode_screen)
+        self.assertEqual(row(s, 22), "Intermediate Mode selected.")
+        s.send("E" + "\r")
+        s.wait_for(lambda s: on_instructions(s) and row(s, 14) == PARAGRAPH_START["Expert"])
+        self.assertEqual(s.cell(14, 1).fg, 15)
+        self.assertEqual(s.cell(19, 1).fg, WHITE)
+        s.send(ESC)
+        run.expect_exit_0()
+
+    def test_review_list_then_any_key_starts_the_game(self):
+        run = GameRun(self)
+        s = run.session
+        s.wait_for(on_instructions)
+        s.send("r")
+        s.wait_for("Press any key to begin game.")
+        self.assertEqual(row(s, 1)[:14], " OLD TESTAMENT")
+        self.assertEqual(s.row_text(2)[:12], "  1.Genesis ")
+        self.assertEqual(s.row_text(5)[40:54], " NEW TESTAMENT")
+        self.assertEqual(s.row_text(14)[60:74], " 27.Revelation")
+        self.assertEqual(s.cursor(), (20, 29, True))
+        s.send(ESC)  # a key like any other here
+        s.wait_for(on_board)
+        self.assertEqual(s.row_text(24)[9:22], "BEGINNER MODE")
+        self.assertFalse(s.cursor()[2], "the cursor is hidden during a game")
+        s.send(ESC)
+        s.wait_for("Quitting already? (Y/N):")
+        s.send("y")
+        run.expect_exit_0()
+
+    def test_esc_on_the_mode_screen_ends_the_program_with_it_in_place(self):
+        for arguments in ([], ["/O"]):
+            with self.subTest(arguments=arguments):
+                run = GameRun(self, *arguments)
+                s = run.session
+                if not arguments:
+                    s.wait_for(on_instructions)
+                    s.send("o")
+                s.wait_for(on_mode_screen)
+                s.send("b")
+                s.send(ESC)
+                run.expect_exit_0()
+                self.assertEqual(row(s, 24), MODE_PROMPT)
+                self.assertEqual(row(s, 22), "Beginner Mode selected.")
+                self.assertEqual(row(s, 2), " " * 29 + "Game Options")
+
+
+class HelpScreen(unittest.TestCase):
+    def test_help_and_unknown_options_show_the_help_and_exit_0(self):
+        for arguments in (["/H"], ["/h"], ["/X"], ["/E", "/7"], ["/"], ["/B", "/?"]):
+            with self.subTest(arguments=arguments):
+                run = GameRun(self, *arguments)
+                run.expect_exit_0()
+                s = run.session
+                self.assertEqual(row(s, 1), " " * 19 + "Quarndellix Sequence Game")
+                self.assertEqual(row(s, 11), "   /H          Display this help screen.")
+                self.assertEqual(row(s, 21), "                   up to the erroneous entry.")
+                self.assertEqual(row(s, 24), "", "no mode prompt under the help screen")
+                self.assertEqual(s.cell(1, 1).bg, BLACK if "/B" in arguments else BLUE)
+
+
+class BlackAndWhite(unittest.TestCase):
+    def test_b_draws_on_black(self):
+        run = GameRun(self, "/b")
+        s = run.session
+        s.wait_for(on_instructions)
+        self.assertEqual(s.cell(3, 1).bg, BLACK)
+        self.assertEqual(s.cell(3, 1).fg, WHITE)
+        s.send("g")
+        s.wait_for(on_board)
+        self.assertEqual(s.cell(22, 10).bg, BLACK)
+        s.send(ESC)
+        s.wait_for("Quitting already? (Y/N):")
+        s.send("Y")
+        run.expect_exit_0()
+
+
+if __name__ == "__main__":
+    unittest.main()
