@@ -38,6 +38,9 @@ class FakeTerminal : public console::Terminal {
     ++writes;
   }
   std::string read(int waitMilliseconds) override {
+    ++reads;
+    lastReadWait = waitMilliseconds;
+    if (waitMilliseconds > longestReadWait) longestReadWait = waitMilliseconds;
     if (chunks.empty()) {
       // Stands in for the real wait, so that timeouts run out without sleeping.
       if (idleReadsAdvanceClock) clock_.advance(waitMilliseconds / 1000.0);
@@ -59,6 +62,10 @@ class FakeTerminal : public console::Terminal {
   std::string output;
   int writes = 0;
   int restores = 0;
+  // Reads so far, and the wait asked for on the last one and the longest.
+  int reads = 0;
+  int lastReadWait = -1;
+  int longestReadWait = 0;
   bool idleReadsAdvanceClock = true;
   // Called on every read that finds no input, after the clock has advanced:
   // a scripted player may type its next move here, or throw to stop the run.

@@ -1,0 +1,276 @@
+// The console's terminal side on a fake terminal and a manual clock:
+// presenting (what the terminal shows, in one write, only when something
+// changed), pollKey (keys once each, the idle wait, a lone ESC), the
+// too-small notice, repaints, mouse reporting and the end of the program.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "support/fake_platform.h"
+#include "support/mini_terminal.h"
+
+namespace console {
+namespace {
+
+struct Rig {
+  fakes::ManualClock clock;
+  fakes::FakeTerminal terminal{clock};
+  Console console{terminal, clock, {}};
+  fakes::MiniTerminal shown{25, 80};
+  std::size_t ran = 0;
+
+  // Runs the output written since the last call through the interpreter.
+  void catchUp() {
+    shown.run(std::string_view(terminal.output).substr(ran));
+    ran = terminal.output.size();
+  }
+  std::string shownRow(int row) const {
+    std::string text;
+    for (int c = 1; c <= screenColumns; ++c) {
+      const char32_t g = shown.at(row, c).glyph;
+      text += g < 128 ? static_cast<char>(g) : '?';
+    }
+    return text;
+  }
+  std::string since(std::size_t from) const { return terminal.output.substr(from); }
+};
+
+std::string padded(std::string text) {
+  text.resize(screenColumns, ' ');
+  return text;
+}
+
+TEST(Presenting, ShowsTheModelInOneWriteAndOnlyWhenItChanged) {
+  Rig rig;
+  rig.console.clearScreen();
+  rig.console.locate(3, 5);
+  rig.console.printText("hello");
+  EXPECT_EQ(rig.terminal.writes, 0) << "nothing reaches the terminal before a present";
+  rig.console.pollKey();
+  EXPECT_EQ(rig.terminal.writes, 1);
+  rig.catchUp();
+  EXPECT_EQ(rig.shownRow(3), padded("    hello"));
+  EXPECT_EQ(rig.shownRow(4), padded(""));
+  EXPECT_TRUE(rig.shown.faults.empty()) << rig.shown.faults.front();
+
+  rig.console.pollKey();
+  rig.console.pollKey();
+  EXPECT_EQ(rig.terminal.writes, 1) << "an unchanged screen writes nothing";
+
+  const std::size_t before = rig.terminal.output.size();
+  rig.console.locate(3, 5);
+  rig.console.printText("J");
+  rig.console.pollKey();
+  EXPECT_EQ(rig.terminal.writes, 2);
+  EXPECT_LT(rig.terminal.output.size() - before, 20U) << "one cell";
+  rig.catchUp();
+  EXPECT_EQ(rig.shownRow(3), padded("    Jello"));
+}
+
+TEST(Presenting, RepaintsEverythingOnRequest) {
+  Rig rig;
+  rig.console.locate(10, 10);
+  rig.console.printText("kept");
+  rig.console.present();
+  rig.catchUp();
+  // The terminal lost its contents (a stop, a resize).
+  rig.shown = fakes::MiniTerminal(25, 80);
+  rig.terminal.repaintRequested = true;
+  rig.console.present();
+  rig.catchUp();
+  EXPECT_EQ(rig.shownRow(10), padded("         kept"));
+  EXPECT_EQ(rig.shownRow(1), padded(""));
+}
+
+TEST(Presenting, ClearsTheTerminalBeyondTheScreenAfterClearScreen) {
+  Rig rig;
+  rig.terminal.terminalSize = {30, 100};
+  rig.shown = fakes::MiniTerminal(30, 100);
+  rig.console.present();
+  rig.catchUp();
+  rig.shown.run("\x1b[26;1Hjunk\x1b[5;90Hjunk");  // something else wrote there
+  rig.console.present();
+  rig.catchUp();
+  EXPECT_EQ(rig.shown.at(26, 1).glyph, U'j') << "only a cleared screen clears beyond it";
+  rig.console.clearScreen();
+  rig.console.present();
+  rig.catchUp();
+  EXPECT_EQ(rig.shown.at(26, 1).glyph, U' ');
+  EXPECT_EQ(rig.shown.at(5, 90).glyph, U' ');
+}
+
+TEST(Presenting, WritesAsciiStandInsWithoutUtf8) {
+  Rig rig;
+  rig.terminal.utf8Locale = false;
+  rig.console.printText(chr(16) + "\xc9");
+  rig.console.present();
+  rig.catchUp();
+  EXPECT_EQ(rig.shownRow(1).substr(0, 2), ">+");
+  for (char c : rig.terminal.output) EXPECT_LT(static_cast<unsigned char>(c), 128U);
+}
+
+TEST(Polling, ReturnsEachKeyOnceAndWaitsBrieflyWhenIdle) {
+  Rig rig;
+  EXPECT_EQ(rig.console.pollKey(), "");
+  EXPECT_GT(rig.terminal.lastReadWait, 0);
+  EXPECT_LE(rig.terminal.lastReadWait, 10) << "idle wait in milliseconds";
+
+  rig.terminal.type("\x1b[D");
+  EXPECT_EQ(rig.console.pollKey(), std::string("\0K", 2));
+  EXPECT_EQ(rig.console.pollKey(), "");
+
+  rig.terminal.type("ab");
+  EXPECT_EQ(rig.console.pollKey(), "a");
+  const int reads = rig.terminal.reads;
+  EXPECT_EQ(rig.console.pollKey(), "b");
+  EXPECT_EQ(rig.terminal.reads, reads) << "a pending key is returned without a read";
+  EXPECT_LE(rig.terminal.longestReadWait, 10);
+}
+
+TEST(Polling, DeliversALoneEscapeOnceItHasBeenQuietFor40Ms) {
+  Rig rig;
+  rig.terminal.type("\x1b");
+  const double start = rig.clock.now;
+  Text key;
+  for (int i = 0; i < 100 && key.empty(); ++i) key = rig.console.pollKey();
+  EXPECT_EQ(key, "\x1b");
+  EXPECT_NEAR(rig.clock.now - start, 0.040, 0.0015) << "idle reads advance the manual clock";
+  EXPECT_EQ(rig.console.pollKey(), "");
+}
+
+TEST(Polling, AnEscapeSequenceSplitAcrossReadsIsOneKey) {
+  Rig rig;
+  rig.terminal.type("\x1b");
+  rig.terminal.type("[");
+  rig.terminal.type("1;5");
+  rig.terminal.type("B");
+  Text key;
+  for (int i = 0; i < 10 && key.empty(); ++i) key = rig.console.pollKey();
+  EXPECT_EQ(key, std::string("\0\x91", 2));
+  EXPECT_EQ(rig.console.pollKey(), "");
+}
+
+TEST(TooSmall, ShowsANoticeDiscardsKeysAndRepaintsWhenLargeEnough) {
+  Rig rig;
+  rig.console.locate(2, 1);
+  rig.console.printText("the screen");
+  rig.terminal.terminalSize = {24, 80};
+  rig.terminal.type("x");
+  EXPECT_EQ(rig.console.pollKey(), "");
+  EXPECT_NE(rig.terminal.output.find("at least 80 x 25"), std::string::npos);
+  EXPECT_EQ(rig.terminal.output.find("the screen"), std::string::npos);
+  const int writes = rig.terminal.writes;
+  rig.terminal.type("y");
+  EXPECT_EQ(rig.console.pollKey(), "");
+  EXPECT_EQ(rig.terminal.writes, writes) << "the notice is written once per size";
+
+  rig.terminal.terminalSize = {25, 80};
+  rig.shown = fakes::MiniTerminal(25, 80);
+  rig.ran = rig.terminal.output.size();
+  EXPECT_EQ(rig.console.pollKey(), "") << "keys typed under the notice are gone";
+  rig.catchUp();
+  EXPECT_EQ(rig.shownRow(2), padded("the screen"));
+  rig.terminal.type("z");
+  EXPECT_EQ(rig.console.pollKey(), "z");
+}
+
+TEST(MouseReporting, SwitchesOnAndOffInOrderAtThePresent) {
+  struct Case {
+    bool canReport;
+    const char* on;
+    const char* off;
+  };
+  for (const Case& c :
+       {Case{true, "\x1b[?1000h\x1b[?1003h\x1b[?1006h", "\x1b[?1006l\x1b[?1003l\x1b[?1000l"},
+        Case{false, "", ""}}) {
+    Rig rig;
+    rig.terminal.mouseReporting = c.canReport;
+    EXPECT_EQ(rig.console.mouseAvailable(), c.canReport);
+    rig.console.present();
+    std::size_t from = rig.terminal.output.size();
+    rig.console.setMouseReporting(true);
+    EXPECT_EQ(rig.terminal.output.size(), from) << "nothing before the present";
+    rig.console.present();
+    EXPECT_EQ(rig.since(from), c.on) << "can report " << c.canReport;
+    from = rig.terminal.output.size();
+    rig.console.present();
+    EXPECT_EQ(rig.since(from), "");
+    rig.console.setMouseReporting(false);
+    rig.console.present();
+    EXPECT_EQ(rig.since(from), c.off) << "can report " << c.canReport;
+  }
+}
+
+TEST(MouseReporting, SwitchesOnAgainAfterARepaintRequest) {
+  Rig rig;
+  rig.console.setMouseReporting(true);
+  rig.console.present();
+  rig.terminal.repaintRequested = true;
+  const std::size_t from = rig.terminal.output.size();
+  rig.console.present();
+  EXPECT_EQ(rig.since(from).rfind("\x1b[?1000h\x1b[?1003h\x1b[?1006h", 0), 0U);
+}
+
+TEST(MouseReporting, ReportsNeverBecomeKeysAndPressesAreLatched) {
+  Rig rig;
+  rig.terminal.type("\x1b[<0;30;7M\x1b[<0;30;7m");
+  EXPECT_EQ(rig.console.pollKey(), "");
+  PointerState p = rig.console.readPointer();
+  EXPECT_EQ(p.column, 30);
+  EXPECT_EQ(p.row, 7);
+  EXPECT_EQ(p.buttons, 1) << "the press is seen though its release came in the same read";
+  EXPECT_EQ(rig.console.readPointer().buttons, 0);
+}
+
+TEST(EndProgram, RunsEndActionsThenLeavesTheTerminalInOrder) {
+  struct Case {
+    const char* name;
+    int textRow;  // 0: blank screen
+    bool mouse;
+    std::string parking;
+  };
+  const std::vector<Case> cases = {
+      {"text down to row 3", 3, false, "\x1b[3H\r\n"},
+      {"text on row 25", 25, true, "\x1b[25H\r\n"},
+      {"blank screen", 0, false, "\x1b[H"},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    std::vector<int> order;
+    rig.console.registerEndAction([&] { order.push_back(1); });
+    rig.console.registerEndAction([&] {
+      order.push_back(2);
+      EXPECT_EQ(rig.terminal.restores, 0) << "end actions run before the terminal is restored";
+    });
+    if (c.textRow > 0) {
+      rig.console.locate(c.textRow, 4);
+      rig.console.printText("last words");
+    }
+    rig.console.setMouseReporting(c.mouse);
+    rig.console.present();
+    const std::size_t from = rig.terminal.output.size();
+    try {
+      rig.console.endProgram();
+      ADD_FAILURE() << c.name << ": endProgram returned";
+    } catch (const fakes::ProgramEnded& ended) {
+      EXPECT_EQ(ended.status, 0) << c.name;
+    }
+    EXPECT_EQ(order, (std::vector<int>{1, 2})) << c.name;
+    EXPECT_EQ(rig.terminal.restores, 1) << c.name;
+    const std::string tail = rig.since(from);
+    std::string expected = "\x1b[0m";
+    if (c.mouse) expected += "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
+    expected += c.parking + "\x1b[?25h";
+    EXPECT_NE(tail.find(expected), std::string::npos) << c.name;
+    rig.catchUp();
+    if (c.textRow > 0) {
+      EXPECT_EQ(rig.shownRow(c.textRow), padded("   last words")) << c.name << ": screen kept";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace console
