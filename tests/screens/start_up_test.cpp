@@ -268,6 +268,32 @@ TEST(StartUp, SeedsTheShuffleFromTheClock) {
   EXPECT_NE(firstBoard(1.25), start);
 }
 
+// With a mouse the pointer is held to rows 1 to 19 (pixel rows 0 to 144) and
+// shown when the game starts; without one, neither happens.
+TEST(StartUp, SetsUpTheMouseOnlyWhenThereIsOne) {
+  struct Case {
+    bool terminalReportsMouse;
+    int pointerY;  // read with the pointer reported on row 24
+    bool reportingSwitchedOn;
+  };
+  const Case cases[] = {{true, 144, true}, {false, 184, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.terminalReportsMouse ? "mouse" : "no mouse");
+    ScreenWorld w;
+    w.terminal.mouseReporting = c.terminalReportsMouse;
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+    std::int16_t buttons = 0;
+    w.script({{"\x1b[<35;5;24M", {}},
+              {"G", [&] { w.mouse.readPointer(x, y, buttons); }},
+              {kEsc, {}},
+              {"Y", {}}});
+    EXPECT_EQ(w.runUntilEnd([&] { startUp(w.io); }), 0);
+    EXPECT_EQ(y, c.pointerY);
+    EXPECT_EQ(w.terminal.output.find("\x1b[?1000h") != std::string::npos, c.reportingSwitchedOn);
+  }
+}
+
 // --- Game over ------------------------------------------------------------
 
 // Runs the program with the player at the board and the script elsewhere.
