@@ -29,11 +29,6 @@ using SetLogHandler = int (*)(LogHandler);
 
 void dropLogMessage(int, int, const char*, int, const char*, int, const char*, va_list) {}
 
-SteadyPacingClock& steadyClock() {
-  static SteadyPacingClock clock;
-  return clock;
-}
-
 class AlsaOutput final : public SoundOutput {
  public:
   AlsaOutput(snd_pcm_t* pcm, unsigned rate, std::size_t period)
@@ -85,7 +80,7 @@ class AlsaOutput final : public SoundOutput {
   // The device is gone for good: go on at the same pace without sound.
   void giveUp() {
     close();
-    fallback_ = std::make_unique<NullOutput>(steadyClock(), rate_, period_);
+    fallback_ = std::make_unique<NullOutput>(rate_, period_);
   }
 
   void close() {

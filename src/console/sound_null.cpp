@@ -15,6 +15,9 @@ void SteadyPacingClock::sleepUntil(std::chrono::nanoseconds t) {
       std::chrono::duration_cast<std::chrono::steady_clock::duration>(t)));
 }
 
+NullOutput::NullOutput(unsigned rate, std::size_t periodFrames)
+    : NullOutput(steadyClock_, rate, periodFrames) {}
+
 NullOutput::NullOutput(PacingClock& clock, unsigned rate, std::size_t periodFrames)
     : clock_(clock), rate_(rate == 0 ? 1 : rate), periodFrames_(periodFrames) {}
 

@@ -31,7 +31,11 @@ class SteadyPacingClock final : public PacingClock {
 
 class NullOutput final : public SoundOutput {
  public:
+  // Paced by the steady clock.
+  explicit NullOutput(unsigned rate = 48000, std::size_t periodFrames = 512);
   NullOutput(PacingClock& clock, unsigned rate = 48000, std::size_t periodFrames = 512);
+  NullOutput(const NullOutput&) = delete;
+  NullOutput& operator=(const NullOutput&) = delete;
 
   unsigned rate() const override { return rate_; }
   std::size_t periodFrames() const override { return periodFrames_; }
@@ -40,6 +44,7 @@ class NullOutput final : public SoundOutput {
   void discard() override { running_ = false; }
 
  private:
+  SteadyPacingClock steadyClock_;
   PacingClock& clock_;
   unsigned rate_;
   std::size_t periodFrames_;

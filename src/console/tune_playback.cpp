@@ -39,12 +39,12 @@ void QueuedTunePlayer::play() {
   std::vector<std::int16_t> block(output_->periodFrames() == 0 ? 512 : output_->periodFrames());
   TuneQueue& queue = *queue_;
   while (queue.waitForWork()) {
-    while (!queue.cutRequested()) {
+    while (!queue.interrupted()) {
       synth.render(block, queue);
       output_->write(block);
       if (!synth.active()) break;
     }
-    if (queue.cutRequested()) {
+    if (queue.interrupted()) {
       synth.stop();
       output_->discard();
       queue.cutDone();

@@ -11,10 +11,7 @@ namespace console {
 
 std::unique_ptr<TunePlayer> makeTunePlayer(Console& console) {
   std::unique_ptr<SoundOutput> output = openAlsaOutput();
-  if (!output) {
-    static SteadyPacingClock clock;
-    output = std::make_unique<NullOutput>(clock);
-  }
+  if (!output) output = std::make_unique<NullOutput>();
   auto player = std::make_unique<QueuedTunePlayer>(std::move(output));
   console.registerEndAction(player->endAction());
   return player;

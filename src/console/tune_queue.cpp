@@ -75,6 +75,11 @@ bool TuneQueue::cutRequested() const {
   return cutRequested_;
 }
 
+bool TuneQueue::interrupted() const {
+  std::lock_guard lock(mutex_);
+  return cutRequested_ || shutDown_;
+}
+
 void TuneQueue::cutDone() {
   {
     std::lock_guard lock(mutex_);

@@ -38,6 +38,8 @@ class TuneQueue final : public PartSource {
   // Waits until parts or a cut request are there; false once shut down.
   bool waitForWork();
   bool cutRequested() const;
+  // Whether playback should stop what it sounds: a cut, or shutting down.
+  bool interrupted() const;
   // Playback has dropped what it was sounding and silenced the output.
   void cutDone();
   // Playback has written the last of what it took and is idle, unless more
