@@ -32,6 +32,7 @@ struct PointerState {
   int row = 1;
   std::uint16_t buttons = 0;  // a bit per button held, or pressed since the last read
   std::uint32_t moves = 0;    // how many reports have moved the pointer so far
+  std::uint16_t pressed = 0;  // a bit per button pressed since the last read
 };
 
 class Console {

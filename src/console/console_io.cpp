@@ -138,6 +138,7 @@ bool Console::mouseAvailable() const {
 PointerState Console::readPointer() {
   PointerState state = pointer_;
   state.buttons = static_cast<std::uint16_t>(state.buttons | latchedPresses_);
+  state.pressed = latchedPresses_;
   latchedPresses_ = 0;
   return state;
 }
