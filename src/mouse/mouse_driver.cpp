@@ -39,6 +39,7 @@ void MouseDriver::reset() {
   setX_ = static_cast<std::int16_t>(console::screenColumns / 2 * pixelsPerCell);
   setY_ = static_cast<std::int16_t>(console::screenRows / 2 * pixelsPerCell);
   movesAtSet_ = console_.readPointer().moves;
+  reportedButtons_ = heldBackPresses_ = 0;
 }
 
 // The terminal reports the mouse exactly while the pointer is visible. The
@@ -64,7 +65,19 @@ void MouseDriver::readPointer(std::int16_t& x, std::int16_t& y, std::int16_t& bu
     x = setX_;
     y = setY_;
   }
-  buttons = static_cast<std::int16_t>(pointer.buttons);
+  buttons = static_cast<std::int16_t>(buttonsToReport(pointer));
+}
+
+// A button reported down at the last read and pressed anew since then was
+// released in between, unseen (two clicks in one read, or in two reads with
+// no read between). It is reported up now and down at the next read, so that
+// press detection sees the second click too.
+std::uint16_t MouseDriver::buttonsToReport(const console::PointerState& pointer) {
+  const auto pressedAgain = static_cast<std::uint16_t>(pointer.pressed & reportedButtons_);
+  auto mask = static_cast<std::uint16_t>((pointer.buttons & ~pressedAgain) | heldBackPresses_);
+  heldBackPresses_ = pressedAgain;
+  reportedButtons_ = mask;
+  return mask;
 }
 
 void MouseDriver::setPointerPosition(std::int16_t x, std::int16_t y) {

@@ -35,6 +35,7 @@ class MouseDriver {
 
  private:
   void reset();
+  std::uint16_t buttonsToReport(const console::PointerState& pointer);
 
   console::Console& console_;
 
@@ -44,7 +45,9 @@ class MouseDriver {
   std::int16_t maxY_ = 192;
   std::int16_t setX_ = 0;  // position set by setPointerPosition (or the reset)
   std::int16_t setY_ = 0;
-  std::uint32_t movesAtSet_ = 0;  // the console's move count when it was set
+  std::uint32_t movesAtSet_ = 0;       // the console's move count when it was set
+  std::uint16_t reportedButtons_ = 0;  // the mask readPointer gave last
+  std::uint16_t heldBackPresses_ = 0;  // presses to report down at the next read
 
   // mouseSlot's memory, kept from game to game.
   std::int16_t pointerCacheX_ = 0;

@@ -144,6 +144,7 @@ class GamePlayTest(unittest.TestCase):
         session.send(ESC)
         session.wait_for("Quitting already? (Y/N): ")
         self.assertTrue(session.cursor()[2], "the prompt shows the text cursor")
+        self.assertTrue(session.mode_set(1003), "the pointer stays visible at the prompt")
         session.send(b"y")
         self.assertEqual(session.wait_exit(), 0)
         self.assertEqual(session.row_text(20)[9:35], "Quitting already? (Y/N): Y")

@@ -248,6 +248,19 @@ TEST(Pointer, HeldButtonPicksOnceUntilReleased) {
   EXPECT_TRUE(rig.select());
 }
 
+TEST(Pointer, AClickRightAfterAPickIsNotLost) {
+  GameRig rig;
+  rig.newGame(fakes::orderWith({}));
+  const auto [column, row] = over(20);
+  // Both clicks are already waiting when the first is read.
+  rig.w.terminal.type(fakes::pointerAt(column, row));
+  rig.w.terminal.type(fakes::clickAt(column, row));
+  rig.w.terminal.type(fakes::clickAt(column, row));
+  EXPECT_TRUE(rig.select());
+  rig.then("x");  // keeps the run going past the first idle pass
+  EXPECT_TRUE(rig.select()) << "the second click picks too";
+}
+
 TEST(Pointer, ClicksOverPlacesWithoutAnUnplacedBookDoNothing) {
   struct Case {
     const char* what;

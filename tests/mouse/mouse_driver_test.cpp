@@ -126,6 +126,8 @@ TEST(MouseSlot, PressDetectionOverSeveralCalls) {
       {"right button added while left held", "\x1b[<2;26;2M", 0},
       {"both released", fakes::releaseAt(26, row) + "\x1b[<2;26;2m", 0},
       {"a quick click, press and release in one read", fakes::clickAt(26, row), 1},
+      {"another click, with no read between", fakes::clickAt(26, row), 0},
+      {"seen at the next read", "", 1},
       {"after the click", "", 0},
       {"right button alone", "\x1b[<2;26;2M", 4},
       {"right released", "\x1b[<2;26;2m", 0},
