@@ -58,7 +58,9 @@ void showHelpScreen(game::GameState& g, game::Services& io) {
   con.printLine("Quarndellix Sequence Game");
   con.tabTo(30);
   con.printLine("Game Options");
-  for (std::string_view row : helpRows) con.printLine(row);
+  for (std::string_view row : helpRows) {
+    con.printLine(row);
+  }
 }
 
 void selectMode(game::GameState& g, game::Services& io, game::GameMode& mode) {
@@ -73,14 +75,20 @@ void selectMode(game::GameState& g, game::Services& io, game::GameMode& mode) {
     int choice = 0;
     while (choice == 0) {
       const console::Text key = con.pollKey();
-      if (key.empty()) continue;
+      if (key.empty()) {
+        continue;
+      }
       if (key == console::chr(escapeKey)) {
         con.setColour(7, 0);
         con.endProgram();
       }
-      if (key == console::chr(returnKey)) return;
+      if (key == console::chr(returnKey)) {
+        return;
+      }
       choice = console::position("EIBeib", key);
-      if (choice > 3) choice -= 3;
+      if (choice > 3) {
+        choice -= 3;
+      }
     }
     mode = static_cast<game::GameMode>(choice);
   }

@@ -55,7 +55,9 @@ constexpr std::array<std::string_view, 2> credits{
 constexpr std::string_view prompt = "When ready, press <O>ption change, <R>eview or <G>ame.";
 
 void printLines(console::Console& con, std::span<const std::string_view> lines) {
-  for (std::string_view line : lines) con.printLine(line);
+  for (std::string_view line : lines) {
+    con.printLine(line);
+  }
 }
 
 // Written in the colours the caller left: foreground 7 on normalBackground.
@@ -97,13 +99,17 @@ void showInstructions(game::GameState& g, game::Services& io) {
   drawInstructions(g, con);
   for (;;) {
     const console::Text key = con.pollKey();
-    if (key.empty()) continue;
+    if (key.empty()) {
+      continue;
+    }
     if (key == console::chr(escapeKey)) {
       con.setColour(7, 0);
       con.endProgram();
     }
     int choice = console::position("ORGorg", key);
-    if (choice > 3) choice -= 3;
+    if (choice > 3) {
+      choice -= 3;
+    }
     switch (choice) {
       case 1:
         selectMode(g, io, g.gameMode);

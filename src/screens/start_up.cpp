@@ -98,7 +98,9 @@ void startUp(game::Services& io) {
   con.setColour(7, g.normalBackground);
   fillErrorTunes(g);
   g.mouseButtons = io.mouse.detectMouse();
-  if (game::mouseInUse(g)) io.mouse.setVerticalRange(pointerTop, pointerBottom);
+  if (game::mouseInUse(g)) {
+    io.mouse.setVerticalRange(pointerTop, pointerBottom);
+  }
   g.lastMouseSlot = 0;
   con.seedRandom(con.clockSeconds());
   game::loadBookNames(g);
