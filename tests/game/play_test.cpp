@@ -5,10 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <sstream>
-
+#include "game/board_check.h"
 #include "support/game_rig.h"
 
 namespace game {
@@ -17,83 +14,6 @@ namespace {
 using fakes::GameRig;
 using fakes::RigOptions;
 namespace keys = fakes::keys;
-
-std::string padded(std::string text, std::size_t width = 20) {
-  text.resize(std::max(text.size(), width), ' ');
-  return text;
-}
-
-// The text a placed slot of the ordered area shows, worked out from the slot.
-std::string orderedText(const GameState& g, int slot) {
-  if (slot == 1) return "  OLD TESTAMENT";
-  if (slot == 41) return " NEW TESTAMENT";
-  const int book = slot <= 40 ? slot - 1 : slot - 2;
-  char label[16];
-  std::snprintf(label, sizeof label, " %2d.", book <= 39 ? book : book - 39);
-  return label + g.bookNames(book);
-}
-
-// Every fault of the board against the state between two picks: each cell's
-// text and colours, with the cursor drawn at cursorSlot.
-// In Beginner, a cursor that lands on a highlighted book keeps its mark
-// bright while the name is rewritten in colour 7 (nameBright false).
-std::string boardFaults(const GameRig& rig, bool nameBright = true) {
-  const GameState& g = rig.w.state;
-  std::ostringstream faults;
-  for (int slot = 1; slot <= 72; ++slot) {
-    std::string expected;
-    std::size_t bright = 0;  // leading characters in colour 15
-    if (slot == 1 || (slot >= 2 && slot < g.nextPlacedSlot)) {
-      expected = orderedText(g, slot);
-    } else if (slot >= g.firstUnplacedSlot && slot <= g.lastSlot) {
-      const int book = static_cast<unsigned char>(
-          g.unplacedOrder[static_cast<std::size_t>(slot - g.firstUnplacedSlot)]);
-      expected = (slot == g.cursorSlot ? "  \x10 " : "    ") + g.bookNames(book);
-      if (slot == g.cursorSlot) bright = nameBright ? expected.size() : 4;
-    }
-    expected = padded(expected);
-    const std::string shown = rig.cellText(slot);
-    if (shown != expected) {
-      faults << "slot " << slot << " shows '" << shown << "', expected '" << expected << "'\n";
-    }
-    const SlotPlace place = slotPlace(slot);
-    for (std::size_t i = 0; i < 20; ++i) {
-      const console::Cell& cell = rig.w.cell(place.row, place.cellColumn + static_cast<int>(i));
-      const int foreground = i < bright ? 15 : 7;
-      if (cell.foreground != foreground || cell.background != g.normalBackground) {
-        faults << "slot " << slot << " character " << i + 1 << " in " << int{cell.foreground}
-               << " on " << int{cell.background} << "\n";
-        break;
-      }
-    }
-  }
-  return faults.str();
-}
-
-// The relations that hold between two picks.
-std::string invariantFaults(const GameRig& rig) {
-  const GameState& g = rig.w.state;
-  std::ostringstream faults;
-  if (g.booksToGo != 67 - g.nextBook) faults << "booksToGo " << g.booksToGo << "\n";
-  if (g.firstUnplacedSlot != g.nextBook + 3)
-    faults << "firstUnplacedSlot " << g.firstUnplacedSlot << "\n";
-  if (g.nextPlacedSlot != g.nextBook + (g.nextBook <= 39 ? 1 : 2)) {
-    faults << "nextPlacedSlot " << g.nextPlacedSlot << "\n";
-  }
-  if (g.lastSlot != 69) faults << "lastSlot " << g.lastSlot << "\n";
-  std::string books = g.unplacedOrder;
-  std::sort(books.begin(), books.end());
-  std::string expected;
-  for (int b = g.nextBook; b <= 66; ++b) expected += static_cast<char>(b);
-  if (books != expected) faults << "the unplaced area does not hold the books still to place\n";
-  if (g.cursorSlot < g.firstUnplacedSlot || g.cursorSlot > g.lastSlot) {
-    faults << "cursorSlot " << g.cursorSlot << "\n";
-  }
-  const std::string figure = padded(" " + std::to_string(g.booksToGo) + " ", 4);
-  if (rig.w.rowText(21, 21, 4) != figure)
-    faults << "books to go shows " << rig.w.rowText(21, 21, 4) << "\n";
-  return faults.str();
-}
 
 // A player that picks the right book each time, by keys or, when the mouse
 // can do it, by pointing and clicking; then answers the game-over prompt.
@@ -287,7 +207,8 @@ TEST(WrongPicks, TheNextMoveTakesEveryMarkDown) {
     EXPECT_FALSE(g.hintShowing) << c.what;
     EXPECT_EQ(g.highlightLimit, 0.0F) << c.what;
     EXPECT_EQ(g.cursorSlot, 8) << c.what;
-    EXPECT_EQ(boardFaults(rig, !c.othersHighlighted), "") << c.what;
+    EXPECT_EQ(boardFaults(rig, c.othersHighlighted ? CursorName::Plain : CursorName::Bright), "")
+        << c.what;
   }
 }
 
