@@ -55,6 +55,7 @@ void readOptions(game::GameState& g, game::Services& io) {
   int i = console::position(text, "/");
   g.gameMode = game::GameMode::Beginner;
   while (i > 0) {
+    // The letter at position i + 1, counted from 1.
     switch (text[static_cast<std::size_t>(i)]) {
       case 'B':
         setBlackAndWhite(g);

@@ -115,6 +115,7 @@ class FirstScreens(unittest.TestCase):
         self.assertEqual(s.cursor(), (20, 29, True))
         s.send(ESC)  # a key like any other here
         s.wait_for(on_board)
+        self.assertIn(b"             Good Luck", s.raw_output, "shown before the board")
         self.assertEqual(s.row_text(24)[9:22], "BEGINNER MODE")
         self.assertFalse(s.cursor()[2], "the cursor is hidden during a game")
         s.send(ESC)
@@ -162,6 +163,7 @@ class BlackAndWhite(unittest.TestCase):
         self.assertEqual(s.cell(3, 1).fg, WHITE)
         s.send("g")
         s.wait_for(on_board)
+        self.assertIn(b"Good Luck", s.raw_output, "shown before the board")
         self.assertEqual(s.cell(22, 10).bg, BLACK)
         s.send(ESC)
         s.wait_for("Quitting already? (Y/N):")
