@@ -114,6 +114,47 @@ TEST(Options, OnlyALetterRightAfterASlashCounts) {
   EXPECT_EQ(w.state.normalBackground, 0);
 }
 
+// --- A new game ------------------------------------------------------------
+
+// Whatever the last game left behind, a new game starts from the first book.
+TEST(NewGame, ResetsTheBoardAndDrawsAShuffledOne) {
+  ScreenWorld w;
+  game::loadBookNames(w.state);
+  game::GameState& g = w.state;
+  g.gameMode = GameMode::Intermediate;
+  g.nextBook = 67;
+  g.nextPlacedSlot = 69;
+  g.highlightLimit = 12;
+  g.hintShowing = true;
+  g.firstUnplacedSlot = 70;
+  g.booksToGo = 0;
+  g.errorCount = 9;
+  g.unplacedOrder.clear();
+  w.console.seedRandom(4321.5);
+
+  newGame(g, w.io);
+
+  EXPECT_EQ(g.nextBook, 1);
+  EXPECT_EQ(g.nextPlacedSlot, 2);
+  EXPECT_EQ(g.highlightLimit, 0.0F);
+  EXPECT_FALSE(g.hintShowing);
+  EXPECT_EQ(g.firstUnplacedSlot, 4);
+  EXPECT_EQ(g.lastSlot, 69);
+  EXPECT_EQ(g.booksToGo, 66);
+  EXPECT_EQ(g.errorCount, 0);
+  ASSERT_EQ(g.unplacedOrder.size(), 66U);
+  std::vector<bool> seen(67, false);
+  for (char c : g.unplacedOrder) {
+    const auto book = static_cast<unsigned char>(c);
+    ASSERT_TRUE(book >= 1 && book <= 66 && !seen[book]) << "book " << int{book};
+    seen[book] = true;
+  }
+  // The board shows that order from slot 4 on.
+  const int firstBook = static_cast<unsigned char>(g.unplacedOrder[0]);
+  EXPECT_EQ(trimmedRight(w.rowText(4, 5, 15)), g.bookNames(firstBook));
+  EXPECT_EQ(w.rowText(24, 10, 17), "INTERMEDIATE MODE");
+}
+
 // --- A player that reads the board ----------------------------------------
 
 int slotRow(int slot) {
