@@ -1,8 +1,12 @@
 // The ALSA output as far as a machine without a sound card can show it:
 // whatever device is asked for, nothing reaches standard error, which would
-// land in the middle of the game's screen. Kept out of the thread-sanitizer
-// run, since sound-server libraries report false races there.
+// land in the middle of the game's screen; and through ALSA's file device
+// the samples arrive as the generator renders them. Kept out of the
+// thread-sanitizer run, since sound-server libraries report false races there.
 #include "console/sound_alsa.h"
+
+#include "console/synth.h"
+#include "console/tune_playback.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +58,45 @@ TEST(AlsaOutput, OpeningWritesNothingToStandardError) {
     });
     EXPECT_EQ(written, "") << device << (opened ? " (opened)" : " (not opened)");
   }
+}
+
+TEST(AlsaOutput, PlaysTunesThroughAnAlsaDevice) {
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("quarndellix-alsa-" + std::to_string(::getpid()) + ".raw"))
+                               .string();
+  // ALSA's file device: what is played goes to a file, through the null device.
+  const std::string device = "file:'" + path + "',raw";
+  const char* tunes[] = {"MB o1 L16 C<C4", "MB o4 L64 C<GE-C"};
+  unsigned rate = 0;
+  const std::string written = standardErrorOf([&] {
+    auto output = openAlsaOutput(device.c_str());
+    ASSERT_NE(output, nullptr) << device;
+    rate = output->rate();
+    QueuedTunePlayer player(std::move(output));
+    for (const char* tune : tunes) player.playTune(tune);
+    player.queue().waitUntilPlayedOut();
+  });
+  EXPECT_EQ(written, "");
+  EXPECT_EQ(rate, 48000u);
+
+  std::vector<std::int16_t> heard;
+  if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
+    std::int16_t buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 2, 4096, in)) > 0;) {
+      heard.insert(heard.end(), buffer, buffer + n);
+    }
+    std::fclose(in);
+  }
+  std::filesystem::remove(path);
+
+  TuneSettings settings;
+  std::vector<TunePart> parts;
+  for (const char* tune : tunes) readTune(tune, settings, parts);
+  std::uint64_t ticks = 0;
+  for (const TunePart& p : parts) ticks += static_cast<std::uint64_t>(p.ticks);
+  const std::uint64_t length = ticksToSamples(ticks, 48000);
+  ASSERT_GE(heard.size(), length);
+  EXPECT_EQ(heard, renderParts(parts, 48000, 0, heard.size()));
 }
 
 }  // namespace
