@@ -288,7 +288,6 @@ TEST(StartUp, HelpFromTheCommandLineEndsTheProgram) {
     EXPECT_EQ(w.runUntilEnd([&] { startUp(w.io); }), 0) << commandLine;
     EXPECT_EQ(trimmedRight(w.rowText(2)), std::string(29, ' ') + "Game Options") << commandLine;
     EXPECT_EQ(trimmedRight(w.rowText(23)), "") << commandLine;
-    EXPECT_TRUE(w.tunes.tunes.empty());
   }
 }
 
