@@ -67,8 +67,11 @@ void Console::present() {
     settings.clearBeyond = clearedSincePresent_ || !shown_;
     settings.terminalRows = size.rows;
     settings.terminalColumns = size.columns;
-    bytes += renderFrame(shown_ ? &*shown_ : nullptr, screen_, settings, terminalState_);
-    shown_ = screen_;
+    const std::string frame =
+        renderFrame(shown_ ? &*shown_ : nullptr, screen_, settings, terminalState_);
+    // No bytes means the terminal already shows this screen.
+    if (!frame.empty() || !shown_) shown_ = screen_;
+    bytes += frame;
     clearedSincePresent_ = false;
   }
   if (!bytes.empty()) terminal_.write(bytes);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "console/cp437.h"
@@ -204,6 +205,13 @@ class FrameWriter {
   mutable char standIn_ = ' ';
 };
 
+// Cells are three bytes with no padding, so the grids compare as memory:
+// this check runs on every idle poll.
+bool sameCells(const Screen& a, const Screen& b) {
+  static_assert(sizeof(Cell) == 3 && sizeof(a.cells) == 3 * screenRows * screenColumns);
+  return std::memcmp(a.cells.data(), b.cells.data(), sizeof a.cells) == 0;
+}
+
 }  // namespace
 
 std::string renderFrame(const Screen* last, const Screen& next, const RenderSettings& settings,
@@ -213,7 +221,7 @@ std::string renderFrame(const Screen* last, const Screen& next, const RenderSett
       !next.cursorShown ||
       (state.row == next.cursorRow && state.column == std::min(next.cursorColumn, screenColumns));
   if (last && !settings.clearBeyond && !cursorVisibilityChanged && cursorInPlace &&
-      last->cells == next.cells) {
+      sameCells(*last, next)) {
     return {};
   }
   FrameWriter writer(settings, state);

@@ -1,0 +1,254 @@
+// Presenting: bytes and CPU time of the diffing renderer, alone and side by
+// side with ncurses on the same recorded sequence of screens.
+//
+// The sequence is drawn through the console's own operations on a fake
+// terminal, as the game draws: an instructions screen on blue, a board of 66
+// names in four columns, then a stretch of play (the cursor mark moving, the
+// clock ticking, books moving into the ordered list, the score rewritten),
+// a game-over prompt and back. Both sides write each frame to a temporary
+// file, so that both pay for a write. Counters: bytes per run of the
+// sequence, and for the one-cell case bytes per frame.
+#include <benchmark/benchmark.h>
+#include <curses.h>
+#include <unistd.h>
+
+#include <array>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/render.h"
+#include "support/fake_platform.h"
+
+namespace {
+
+using console::Console;
+using console::Screen;
+
+std::vector<Screen> recordSequence() {
+  fakes::ManualClock clock;
+  fakes::FakeTerminal terminal(clock);
+  Console c(terminal, clock, {});
+  std::vector<Screen> frames;
+  auto snap = [&] { frames.push_back(c.screen()); };
+  std::mt19937 random(3);
+
+  std::vector<std::string> names;
+  for (int book = 1; book <= 66; ++book) {
+    std::string name = "Book";
+    const auto extra = 1 + random() % 10;
+    for (unsigned k = 0; k < extra; ++k) name += static_cast<char>('a' + random() % 26);
+    names.push_back(name.substr(0, 14));
+  }
+  auto slotRow = [](int slot) { return (slot - 1) % 18 + 1; };
+  auto slotColumn = [](int slot) { return (slot - 1) / 18 * 20 + 1; };
+
+  // Instructions screen.
+  c.setColour(7, 1);
+  c.clearScreen();
+  for (int line = 0; line < 18; ++line) {
+    c.printLine("  Some words of the instructions, line " + std::to_string(line + 1) +
+                ", and a little more text to fill it.");
+  }
+  c.setColour(15, 1);
+  c.printText("Press G to begin, O for options, R for the review: ");
+  c.locate({}, {}, 1);
+  snap();
+
+  // The board.
+  c.locate({}, {}, 0);
+  c.setColour(7, 0);
+  c.clearScreen();
+  for (int slot = 1; slot <= 66; ++slot) {
+    c.locate(slotRow(slot), slotColumn(slot) + 4);
+    c.printText(names[static_cast<std::size_t>(slot - 1)]);
+  }
+  c.locate(21, 1);
+  c.printText("Time: 0:00");
+  c.locate(22, 1);
+  c.printText("Books to go: 66    Errors: 0    Correct: 100%");
+  snap();
+
+  // Play.
+  int cursor = 1;
+  int placed = 0;
+  for (int frame = 0; frame < 400; ++frame) {
+    c.setColour(7, 0);
+    c.locate(slotRow(cursor), slotColumn(cursor) + 3);
+    c.printText(" ");
+    const int moves[] = {1, -1, 18, -18};
+    cursor += moves[random() % 4];
+    if (cursor < 1) cursor += 66;
+    if (cursor > 66) cursor -= 66;
+    c.setColour(15, 0);
+    c.locate(slotRow(cursor), slotColumn(cursor) + 3);
+    c.printText(console::chr(16));
+    if (frame % 6 == 0) {
+      c.setColour(7, 0);
+      c.locate(21, 7);
+      c.printText(std::to_string(frame / 60) + ":" + std::to_string(frame % 60 / 10) +
+                  std::to_string(frame % 10));
+    }
+    if (frame % 9 == 0 && placed < 60) {
+      ++placed;
+      c.setColour(7, 0);
+      c.locate(slotRow(placed), slotColumn(placed));
+      c.printText(console::numberText(placed) + " " + names[static_cast<std::size_t>(placed)] +
+                  console::blanks(6));
+      c.locate(22, 14);
+      c.printNumber(66 - placed);
+    }
+    if (frame % 23 == 0) {
+      c.setColour(15, 0);
+      c.locate(20, 10);
+      c.printText("That book comes later: number " + std::to_string(frame % 39 + 1));
+    } else if (frame % 23 == 3) {
+      c.setColour(7, 0);
+      c.locate(20, 10);
+      c.printText(console::blanks(45));
+    }
+    snap();
+  }
+
+  // Game over, and back to the instructions.
+  c.setColour(15, 0);
+  c.locate(20, 10);
+  c.printText("Well done! O for options, L for a new list, ESC to leave: ");
+  c.locate({}, {}, 1);
+  snap();
+  c.setColour(7, 1);
+  c.clearScreen();
+  for (int line = 0; line < 18; ++line)
+    c.printLine("  The instructions again, line " + std::to_string(line));
+  snap();
+  return frames;
+}
+
+const std::vector<Screen>& sequence() {
+  static const std::vector<Screen> frames = recordSequence();
+  return frames;
+}
+
+FILE* scratchFile() {
+  FILE* f = std::tmpfile();
+  if (!f) std::abort();
+  return f;
+}
+
+void BM_RenderSequence(benchmark::State& state) {
+  const auto& frames = sequence();
+  FILE* out = scratchFile();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    console::TerminalState terminal;
+    console::RenderSettings settings;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      const std::string chunk =
+          console::renderFrame(i == 0 ? nullptr : &frames[i - 1], frames[i], settings, terminal);
+      if (i > 0) bytes += chunk.size();
+      if (::write(fileno(out), chunk.data(), chunk.size()) < 0) std::abort();
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["bytes_after_first_frame"] = static_cast<double>(bytes);
+  state.counters["frames"] = static_cast<double>(frames.size());
+  std::fclose(out);
+}
+BENCHMARK(BM_RenderSequence)->Unit(benchmark::kMillisecond);
+
+// ncurses, fed the cells that changed from one frame to the next, as a
+// program drawing with it would.
+void BM_NcursesSequence(benchmark::State& state) {
+  const auto& frames = sequence();
+  ::setenv("TERM", "xterm-256color", 1);
+  ::setenv("LINES", "25", 1);
+  ::setenv("COLUMNS", "80", 1);
+  std::setlocale(LC_ALL, "C.UTF-8");
+  constexpr std::array<short, 8> ansiOf = {0, 4, 2, 6, 1, 5, 3, 7};
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    FILE* out = scratchFile();
+    FILE* in = std::fopen("/dev/null", "r");
+    SCREEN* screen = newterm(nullptr, out, in);
+    set_term(screen);
+    start_color();
+    for (int fg = 0; fg < 16; ++fg) {
+      for (int bg = 0; bg < 8; ++bg) {
+        init_pair(static_cast<short>(1 + fg * 8 + bg),
+                  static_cast<short>(ansiOf[static_cast<std::size_t>(fg & 7)] + (fg & 8)),
+                  ansiOf[static_cast<std::size_t>(bg)]);
+      }
+    }
+    std::size_t afterFirst = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      const Screen& next = frames[i];
+      for (int r = 1; r <= console::screenRows; ++r) {
+        for (int col = 1; col <= console::screenColumns; ++col) {
+          const console::Cell& cell = next.at(r, col);
+          if (i > 0 && frames[i - 1].at(r, col) == cell) continue;
+          const wchar_t glyph[2] = {static_cast<wchar_t>(console::cp437Glyph(cell.character)), 0};
+          cchar_t cc;
+          setcchar(&cc, glyph, A_NORMAL,
+                   static_cast<short>(1 + cell.foreground * 8 + cell.background), nullptr);
+          mvadd_wch(r - 1, col - 1, &cc);
+        }
+      }
+      curs_set(next.cursorShown ? 1 : 0);
+      move(next.cursorRow - 1, std::min(next.cursorColumn, console::screenColumns) - 1);
+      refresh();
+      std::fflush(out);
+      if (i == 0) afterFirst = static_cast<std::size_t>(::lseek(fileno(out), 0, SEEK_CUR));
+    }
+    bytes = static_cast<std::size_t>(::lseek(fileno(out), 0, SEEK_CUR)) - afterFirst;
+    endwin();
+    delscreen(screen);
+    std::fclose(out);
+    std::fclose(in);
+  }
+  state.counters["bytes_after_first_frame"] = static_cast<double>(bytes);
+  state.counters["frames"] = static_cast<double>(frames.size());
+}
+BENCHMARK(BM_NcursesSequence)->Unit(benchmark::kMillisecond);
+
+// One changed cell on an otherwise unchanged screen, hidden cursor as in a
+// game: the bytes of that present.
+void BM_OneCellChange(benchmark::State& state) {
+  Screen last;
+  for (auto& cell : last.cells) cell = console::Cell{'.', 7, 0};
+  Screen next = last;
+  console::RenderSettings settings;
+  std::size_t bytes = 0;
+  int flip = 0;
+  for (auto _ : state) {
+    console::TerminalState terminal{10, 10, 7, 0};
+    next.at(12, 40) = console::Cell{static_cast<std::uint8_t>(flip++ % 2 ? 16 : 'X'), 15, 0};
+    const std::string out = console::renderFrame(&last, next, settings, terminal);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes_per_present"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_OneCellChange);
+
+void BM_FullPaint(benchmark::State& state) {
+  const Screen& board = sequence()[1];
+  console::RenderSettings settings;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string out = console::renderFrame(nullptr, board, settings);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_FullPaint);
+
+}  // namespace
+
+BENCHMARK_MAIN();
