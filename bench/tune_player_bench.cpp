@@ -116,7 +116,7 @@ void nullOutputPacing(benchmark::State& state) {
     worstLateMs = std::max(worstLateMs, lateMs);
     benchmark::DoNotOptimize(first);
   }
-  state.counters["lateAfter3sMs"] = worstLateMs;
+  state.counters["late_after_3s_ms"] = worstLateMs;
 }
 BENCHMARK(nullOutputPacing)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
