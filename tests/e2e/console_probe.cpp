@@ -1,9 +1,11 @@
 // A small program for the end-to-end tests: draws one scene of the console's
 // behaviour on the real terminal back end, then reports every key it gets
-// on row 22 and the pointer on row 23, until "q" ends it through endProgram.
+// on row 22 and the pointer on row 23, until "q" ends it through endProgram
+// (or "!" throws an exception that nothing catches).
 //
 // Scenes (first argument): colours, wrap, scroll, cursor, keys, mouse, end.
 // Rows and columns are the console's, 1-based.
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -109,6 +111,7 @@ int main(int argc, char** argv) {
       c.setColour(7, 0);
       c.endProgram();
     }
+    if (key == "!") throw std::runtime_error("uncaught on purpose");
     if (scene == "cursor") {
       if (key == "h") c.locate({}, {}, 0);
       if (key == "s") c.locate({}, {}, 1);

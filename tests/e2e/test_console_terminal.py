@@ -59,6 +59,13 @@ class TerminalBack(unittest.TestCase):
                 self.assertEqual(s.wait_exit(), status)
                 self.assert_restored(s)
 
+    def test_an_uncaught_exception_restores_the_terminal_before_the_end(self):
+        with probe("mouse") as s:
+            s.wait_for(lambda s: s.mode_set(1000) and s.screen.cursor.hidden)
+            s.send("!")
+            self.assertEqual(s.wait_exit(), -signal.SIGABRT)
+            self.assert_restored(s)
+
     def test_stop_gives_the_terminal_back_and_continue_repaints(self):
         with probe("colours") as s:
             wait_drawn(s, "mark")
