@@ -113,9 +113,9 @@ bool TuneQueue::waitUntilAppendWaits(std::chrono::milliseconds limit) {
   return changed_.wait_for(lock, limit, [this] { return appendsWaiting_ > 0; });
 }
 
-bool TuneQueue::waitUntilCutRequested(std::chrono::milliseconds limit) {
+bool TuneQueue::waitUntilInterrupted(std::chrono::milliseconds limit) {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, limit, [this] { return cutRequested_; });
+  return changed_.wait_for(lock, limit, [this] { return cutRequested_ || shutDown_; });
 }
 
 }  // namespace console

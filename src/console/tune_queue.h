@@ -53,8 +53,8 @@ class TuneQueue final : public PartSource {
   bool playing() const;
   // Waits until an append is waiting for room, at most limit; whether it is.
   bool waitUntilAppendWaits(std::chrono::milliseconds limit);
-  // Waits until a cut has been asked for and not yet done, at most limit.
-  bool waitUntilCutRequested(std::chrono::milliseconds limit);
+  // Waits until playback is interrupted (see interrupted), at most limit.
+  bool waitUntilInterrupted(std::chrono::milliseconds limit);
 
  private:
   std::optional<Taken> takeLocked();

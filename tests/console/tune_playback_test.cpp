@@ -100,7 +100,7 @@ TEST(TunePlayback, EndProgramCutsASoundingTuneAtOnce) {
       } catch (const fakes::ProgramEnded&) {
       }
     });
-    ASSERT_TRUE(p.player->queue().waitUntilCutRequested(5s));
+    ASSERT_TRUE(p.player->queue().waitUntilInterrupted(5s));
     // Playback finishes the write it is in, and then silences at once.
     p.output->removeLimit();
     ASSERT_TRUE(readyWithin(ending, 5s));
@@ -115,6 +115,39 @@ TEST(TunePlayback, EndProgramCutsASoundingTuneAtOnce) {
     p.player->playTune(firstErrorTune);
     p.player->queue().waitUntilPlayedOut();
     EXPECT_GT(p.output->samples().size(), 4 * block);
+  });
+}
+
+// Hands everything on to a recording output that outlives the player.
+class Forwarding final : public SoundOutput {
+ public:
+  explicit Forwarding(RecordingOutput& to) : to_(to) {}
+  unsigned rate() const override { return to_.rate(); }
+  std::size_t periodFrames() const override { return to_.periodFrames(); }
+  void write(std::span<const std::int16_t> samples) override { to_.write(samples); }
+  void idle() override { to_.idle(); }
+  void discard() override { to_.discard(); }
+
+ private:
+  RecordingOutput& to_;
+};
+
+TEST(TunePlayback, DestroyingThePlayerStopsTheSoundingNote) {
+  withinTimeLimit("destruction", 20s, [] {
+    RecordingOutput recording;
+    const std::size_t block = recording.periodFrames();
+    recording.limitTo(2 * block);
+    auto player = std::make_unique<QueuedTunePlayer>(std::make_unique<Forwarding>(recording));
+    player->playTune("MB O0 L1 C");  // 1.8 s of tone
+    ASSERT_TRUE(recording.waitUntilHeldBack(5s));
+    TuneQueue& queue = player->queue();  // lives until the playback thread has ended
+    auto destroying = std::async(std::launch::async, [&] { player.reset(); });
+    ASSERT_TRUE(queue.waitUntilInterrupted(5s));
+    recording.removeLimit();
+    ASSERT_TRUE(readyWithin(destroying, 5s));
+    // The block in flight, then silence: not the rest of the note.
+    EXPECT_EQ(recording.samples().size(), 3 * block);
+    EXPECT_EQ(recording.discards(), (std::vector<std::uint64_t>{3 * block}));
   });
 }
 
