@@ -3,7 +3,9 @@
 the terminal: the prompt on row 23, the cursor visible after it at column
 55, the text above it in place. Each run starts the real binary in a
 pseudo-terminal, reads its output through a terminal emulator and ends it
-with ESC. Target: under 20 ms."""
+with ESC. The time is taken when the bytes that complete the screen arrive;
+the emulator's own work on them (pyte, a few milliseconds of Python) is
+reported apart. Target: under 20 ms."""
 
 import os
 import statistics
@@ -29,12 +31,13 @@ def instructions_shown(session):
 def one_run():
     session = PtySession([GAME])
     session.wait_for(instructions_shown, timeout=5.0)
-    elapsed = (time.perf_counter() - session.started) * 1000.0
+    emulated = (time.perf_counter() - session.started) * 1000.0
+    arrived = (session.last_read_at - session.started) * 1000.0
     session.send("\x1b")
     status, _ = session.finish()
     if status != 0:
         raise RuntimeError(f"exit status {status}")
-    return elapsed
+    return arrived, emulated
 
 
 def floor_run():
@@ -42,21 +45,23 @@ def floor_run():
     of starting a process in a pseudo-terminal and reading it back."""
     session = PtySession(["/bin/echo", "QUARNDELLIX"])
     session.wait_for(lambda s: "QUARNDELLIX" in s.row_text(1), timeout=5.0)
-    elapsed = (time.perf_counter() - session.started) * 1000.0
+    elapsed = (session.last_read_at - session.started) * 1000.0
     session.finish()
     return elapsed
 
 
 def main():
     one_run()  # warms the page cache
-    times = sorted(one_run() for _ in range(RUNS))
+    runs = [one_run() for _ in range(RUNS)]
+    times = sorted(arrived for arrived, _ in runs)
+    emulated = statistics.median(e for _, e in runs)
     floor = statistics.median(floor_run() for _ in range(RUNS))
     median = statistics.median(times)
     p90 = times[int(len(times) * 0.9) - 1]
     print(f"start to instructions shown, {RUNS} runs: median {median:.2f} ms, "
           f"90th percentile {p90:.2f} ms, min {times[0]:.2f} ms, max {times[-1]:.2f} ms "
-          f"(target < {TARGET_MS:.0f} ms); the floor of starting /bin/echo the same "
-          f"way: median {floor:.2f} ms")
+          f"(target < {TARGET_MS:.0f} ms); with the emulator's work: median {emulated:.2f} ms; "
+          f"starting /bin/echo the same way: median {floor:.2f} ms")
     return 0 if median < TARGET_MS else 1
 
 

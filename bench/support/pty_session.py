@@ -23,7 +23,7 @@ class PtySession:
         self.screen = pyte.Screen(cols, rows)
         self.stream = pyte.ByteStream(self.screen)
         env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        self.started = time.perf_counter()
+        self.last_read_at = self.started = time.perf_counter()
         self.process = subprocess.Popen(
             argv, stdin=slave, stdout=slave, stderr=subprocess.DEVNULL, env=env,
             start_new_session=True)
@@ -37,6 +37,7 @@ class PtySession:
             data = os.read(self.master, 1 << 16)
         except OSError:
             return False
+        self.last_read_at = time.perf_counter()  # before the emulator's own work
         self.stream.feed(data)
         return bool(data)
 
