@@ -102,16 +102,18 @@ bool configure(snd_pcm_t* pcm, unsigned& rate, snd_pcm_uframes_t& period) {
   if (snd_pcm_hw_params_malloc(&hw) < 0) return false;
   snd_pcm_uframes_t buffer = wantedBuffer;
   int dir = 0;
-  const bool hwSet = snd_pcm_hw_params_any(pcm, hw) >= 0 &&
-                     snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) >= 0 &&
-                     snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16) >= 0 &&
-                     snd_pcm_hw_params_set_channels(pcm, hw, 1) >= 0 &&
-                     snd_pcm_hw_params_set_rate_near(pcm, hw, &rate, &dir) >= 0 &&
-                     snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, &dir) >= 0 &&
-                     snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer) >= 0 &&
-                     snd_pcm_hw_params(pcm, hw) >= 0 &&
-                     snd_pcm_hw_params_get_rate(hw, &rate, &dir) >= 0 &&
-                     snd_pcm_hw_params_get_period_size(hw, &period, &dir) >= 0;
+  bool hwSet = snd_pcm_hw_params_any(pcm, hw) >= 0 &&
+               snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) >= 0 &&
+               snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16) >= 0 &&
+               snd_pcm_hw_params_set_channels(pcm, hw, 1) >= 0 &&
+               snd_pcm_hw_params_set_rate_near(pcm, hw, &rate, &dir) >= 0;
+  if (hwSet) {
+    // The sizes are wishes: a device that cannot meet them plays with its own.
+    snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, &dir);
+    snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer);
+    hwSet = snd_pcm_hw_params(pcm, hw) >= 0 && snd_pcm_hw_params_get_rate(hw, &rate, &dir) >= 0 &&
+            snd_pcm_hw_params_get_period_size(hw, &period, &dir) >= 0;
+  }
   snd_pcm_hw_params_free(hw);
   if (!hwSet || rate == 0 || period == 0) return false;
 
