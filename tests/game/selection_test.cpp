@@ -292,6 +292,21 @@ TEST(Pointer, ClicksOverPlacesWithoutAnUnplacedBookDoNothing) {
   }
 }
 
+TEST(Pointer, EachGameStartsWithThePointerOverSlot72) {
+  GameRig rig;
+  rig.newGame(fakes::orderWith({}));
+  // The pointer was left over slot 30 before this game began.
+  const auto [column, row] = over(30);
+  rig.w.terminal.type(fakes::pointerAt(column, row));
+  rig.w.console.pollKey();
+  rig.then("x").inspect([&] {
+    EXPECT_EQ(rig.w.state.cursorSlot, 4) << "the cursor does not follow until the mouse moves";
+  });
+  rig.then(fakes::pointerAt(column, row + 1));
+  ASSERT_FALSE(rig.play());
+  EXPECT_EQ(rig.w.state.cursorSlot, 31);
+}
+
 TEST(Pointer, LastMouseSlotCarriesIntoTheNextGame) {
   GameRig rig;
   rig.w.state.lastMouseSlot = 10;  // where the pointer left the cursor last game
