@@ -120,7 +120,7 @@ bool pollUntilMoveOrPick(GameState& g, Services& io) {
       return true;
     }
     if (key == " " && !g.hintShowing) return false;
-    if (key.front() == escape) askToQuit(g, io);
+    if (key.size() == 1 && key.front() == escape) askToQuit(g, io);
   }
 }
 
