@@ -3,11 +3,14 @@
 // on row 22 and the pointer on row 23, until "q" ends it through endProgram
 // (or "!" throws an exception that nothing catches).
 //
-// Scenes (first argument): colours, wrap, scroll, cursor, keys, mouse, end.
+// Scenes (first argument): colours, wrap, scroll, cursor, keys, mouse, end,
+// late.
 // Rows and columns are the console's, 1-based.
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "console/console.h"
 #include "console/posix_terminal.h"
@@ -91,6 +94,11 @@ int main(int argc, char** argv) {
   if (scene == "cursor") drawCursor(c);
   if (scene == "end") drawEnd(c);
   if (scene == "mouse") c.setMouseReporting(true);
+  if (scene == "late") {
+    // Drawn, but not asked for input yet: the terminal must not change.
+    c.printText("presented late");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  }
   const bool report = scene == "keys" || scene == "mouse" || scene == "colours";
 
   int count = 0;

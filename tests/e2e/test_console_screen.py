@@ -75,6 +75,14 @@ class Cursor(unittest.TestCase):
             s.wait_for(lambda s: s.cursor() == (3, 3, True))
 
 
+class Start(unittest.TestCase):
+    def test_nothing_reaches_the_terminal_before_the_first_present(self):
+        with probe("late") as s:
+            s.pump(0.25)
+            self.assertEqual(s.raw_output, b"")
+            s.wait_for("presented late")
+
+
 class LargerTerminal(unittest.TestCase):
     def test_screen_at_top_left_and_the_rest_cleared(self):
         with probe("colours", rows=30, cols=100) as s:
