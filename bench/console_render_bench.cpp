@@ -173,6 +173,8 @@ void BM_NcursesSequence(benchmark::State& state) {
   constexpr std::array<short, 8> ansiOf = {0, 4, 2, 6, 1, 5, 3, 7};
   std::size_t bytes = 0;
   for (auto _ : state) {
+    // Setting ncurses up and down is not part of presenting.
+    state.PauseTiming();
     FILE* out = scratchFile();
     FILE* in = std::fopen("/dev/null", "r");
     SCREEN* screen = newterm(nullptr, out, in);
@@ -186,6 +188,7 @@ void BM_NcursesSequence(benchmark::State& state) {
       }
     }
     std::size_t afterFirst = 0;
+    state.ResumeTiming();
     for (std::size_t i = 0; i < frames.size(); ++i) {
       const Screen& next = frames[i];
       for (int r = 1; r <= console::screenRows; ++r) {
@@ -206,10 +209,12 @@ void BM_NcursesSequence(benchmark::State& state) {
       if (i == 0) afterFirst = static_cast<std::size_t>(::lseek(fileno(out), 0, SEEK_CUR));
     }
     bytes = static_cast<std::size_t>(::lseek(fileno(out), 0, SEEK_CUR)) - afterFirst;
+    state.PauseTiming();
     endwin();
     delscreen(screen);
     std::fclose(out);
     std::fclose(in);
+    state.ResumeTiming();
   }
   state.counters["bytes_after_first_frame"] = static_cast<double>(bytes);
   state.counters["frames"] = static_cast<double>(frames.size());
