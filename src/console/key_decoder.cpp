@@ -105,6 +105,7 @@ struct FinalKey {
 struct NumberKey {
   int number;
   SpecialKey key;
+  unsigned modifiers = 0;
 };
 
 // CSI <final> and CSI 1 ; <modifier> <final>.
@@ -147,16 +148,36 @@ constexpr std::string_view ss3KeypadCharacters = "*+,-./0123456789=\r";
 
 // CSI <number> ~ (VT220, xterm, Linux console, rxvt).
 constexpr std::array tildeKeys = {
-    NumberKey{1, SpecialKey::Home},   NumberKey{2, SpecialKey::Insert},
-    NumberKey{3, SpecialKey::Delete}, NumberKey{4, SpecialKey::End},
-    NumberKey{5, SpecialKey::PageUp}, NumberKey{6, SpecialKey::PageDown},
-    NumberKey{7, SpecialKey::Home},   NumberKey{8, SpecialKey::End},
-    NumberKey{11, SpecialKey::F1},    NumberKey{12, SpecialKey::F2},
-    NumberKey{13, SpecialKey::F3},    NumberKey{14, SpecialKey::F4},
-    NumberKey{15, SpecialKey::F5},    NumberKey{17, SpecialKey::F6},
-    NumberKey{18, SpecialKey::F7},    NumberKey{19, SpecialKey::F8},
-    NumberKey{20, SpecialKey::F9},    NumberKey{21, SpecialKey::F10},
-    NumberKey{23, SpecialKey::F11},   NumberKey{24, SpecialKey::F12},
+    NumberKey{1, SpecialKey::Home},
+    NumberKey{2, SpecialKey::Insert},
+    NumberKey{3, SpecialKey::Delete},
+    NumberKey{4, SpecialKey::End},
+    NumberKey{5, SpecialKey::PageUp},
+    NumberKey{6, SpecialKey::PageDown},
+    NumberKey{7, SpecialKey::Home},
+    NumberKey{8, SpecialKey::End},
+    NumberKey{11, SpecialKey::F1},
+    NumberKey{12, SpecialKey::F2},
+    NumberKey{13, SpecialKey::F3},
+    NumberKey{14, SpecialKey::F4},
+    NumberKey{15, SpecialKey::F5},
+    NumberKey{17, SpecialKey::F6},
+    NumberKey{18, SpecialKey::F7},
+    NumberKey{19, SpecialKey::F8},
+    NumberKey{20, SpecialKey::F9},
+    NumberKey{21, SpecialKey::F10},
+    NumberKey{23, SpecialKey::F11},
+    NumberKey{24, SpecialKey::F12},
+    // rxvt and the Linux console number Shift-F3 to Shift-F10 on from 25
+    // (their Shift-F1 and Shift-F2 are the same as F11 and F12).
+    NumberKey{25, SpecialKey::F3, shiftBit},
+    NumberKey{26, SpecialKey::F4, shiftBit},
+    NumberKey{28, SpecialKey::F5, shiftBit},
+    NumberKey{29, SpecialKey::F6, shiftBit},
+    NumberKey{31, SpecialKey::F7, shiftBit},
+    NumberKey{32, SpecialKey::F8, shiftBit},
+    NumberKey{33, SpecialKey::F9, shiftBit},
+    NumberKey{34, SpecialKey::F10, shiftBit},
 };
 
 // The Linux console's CSI [ A to CSI [ E.
@@ -325,7 +346,7 @@ std::optional<InputEvent> interpretCsi(std::string_view parameterBytes,
                                         : ctrlBit | shiftBit;
     for (const NumberKey& entry : tildeKeys) {
       if (entry.number == number) {
-        event.key = specialKeyText(entry.key, modifiers);
+        event.key = specialKeyText(entry.key, entry.modifiers | modifiers);
         return event.key ? std::optional(event) : std::nullopt;
       }
     }

@@ -150,6 +150,7 @@ const std::vector<Case>& cases() {
       {"SS3 with modifier", "\x1bO5A", {"scan141"}},
       {"back tab", "\x1b[Z", {"scan15"}},
       {"back tab Linux console", "\x1b\t", {"scan15"}},
+      {"shifted F3 and F10, rxvt and Linux console", "\x1b[25~\x1b[34~", {"scan86", "scan93"}},
       // rxvt's own forms.
       {"rxvt ctrl insert", "\x1b[2^", {"scan146"}},
       {"rxvt shift delete", "\x1b[3$", {"scan83"}},
