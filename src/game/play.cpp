@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "game/board.h"
+#include "game/prompts.h"
 #include "game/selection.h"
 #include "game/status.h"
 
@@ -95,12 +96,15 @@ GameOverChoice askWhatNext(GameState& g, Services& io) {
   con.printText("GAME OVER, Select <O>ptions, new <L>ist, or <ESC> to exit ");
   for (;;) {
     const Text key = con.pollKey();
-    if (key.size() != 1) continue;
-    if (key == "\x1b") return GameOverChoice::Exit;
-    int n = console::position("OLol", key);
-    if (n > 2) n -= 2;
-    if (n == 1) return GameOverChoice::Options;
-    if (n == 2) return GameOverChoice::NewList;
+    if (isKey(key, escapeKey)) return GameOverChoice::Exit;
+    switch (letterChoice("OL", key)) {
+      case 1:
+        return GameOverChoice::Options;
+      case 2:
+        return GameOverChoice::NewList;
+      default:
+        break;
+    }
   }
 }
 

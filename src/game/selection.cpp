@@ -5,22 +5,18 @@
 
 #include "game/board.h"
 #include "game/play.h"
+#include "game/prompts.h"
 #include "game/status.h"
 
 namespace game {
 
 namespace {
 
-constexpr char escape = '\x1b';
 constexpr int cursorMark = 16;
 constexpr std::string_view quitPrompt = "Quitting already? (Y/N): ";
 
 bool isExtendedKey(std::string_view key) {
   return !key.empty() && key.front() == '\0';
-}
-
-bool isOneOf(std::string_view key, std::string_view characters) {
-  return key.size() == 1 && characters.find(key.front()) != std::string_view::npos;
 }
 
 // Stage A: the cursor in colour 15, then any Beginner highlights taken down.
@@ -78,13 +74,12 @@ void askToQuit(GameState& g, Services& io) {
     const Text key = con.pollKey();
     if (key.empty()) {
       updateClock(g, io, false);
-    } else if (isOneOf(key, "yY")) {
+    } else if (letterChoice("Y", key) == 1) {
       con.printText("Y");
       if (mouseInUse(g)) io.mouse.hidePointer();
-      con.setColour(7, 0);
       con.locate(24, 1);
-      con.endProgram();
-    } else if (isOneOf(key, "nN")) {
+      endInNormalColours(con);
+    } else if (letterChoice("N", key) == 1) {
       con.locate(20, 10, 0);
       con.printText(console::blanks(static_cast<int>(quitPrompt.size())));
       // The prompt reads no clicks: drop presses the console latched while it
@@ -119,8 +114,8 @@ bool pollUntilMoveOrPick(GameState& g, Services& io) {
       moveByKey(g, key.size() > 1 ? key[1] : '\0');
       return true;
     }
-    if (key == " " && !g.hintShowing) return false;
-    if (key.size() == 1 && key.front() == escape) askToQuit(g, io);
+    if (isKey(key, ' ') && !g.hintShowing) return false;
+    if (isKey(key, escapeKey)) askToQuit(g, io);
   }
 }
 

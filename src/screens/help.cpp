@@ -6,12 +6,12 @@
 #include <array>
 #include <string_view>
 
+#include "game/prompts.h"
+#include "screens/lines.h"
+
 namespace screens {
 
 namespace {
-
-constexpr int escapeKey = 27;
-constexpr int returnKey = 13;
 
 // Rows 3 to 21, each written with printLine from column 1. The inner blanks
 // line the options up at column 4 and their descriptions at columns 16 and 20.
@@ -58,9 +58,7 @@ void showHelpScreen(game::GameState& g, game::Services& io) {
   con.printLine("Quarndellix Sequence Game");
   con.tabTo(30);
   con.printLine("Game Options");
-  for (std::string_view row : helpRows) {
-    con.printLine(row);
-  }
+  printLines(con, helpRows);
 }
 
 void selectMode(game::GameState& g, game::Services& io, game::GameMode& mode) {
@@ -78,17 +76,13 @@ void selectMode(game::GameState& g, game::Services& io, game::GameMode& mode) {
       if (key.empty()) {
         continue;
       }
-      if (key == console::chr(escapeKey)) {
-        con.setColour(7, 0);
-        con.endProgram();
+      if (game::isKey(key, game::escapeKey)) {
+        game::endInNormalColours(con);
       }
-      if (key == console::chr(returnKey)) {
+      if (game::isKey(key, game::returnKey)) {
         return;
       }
-      choice = console::position("EIBeib", key);
-      if (choice > 3) {
-        choice -= 3;
-      }
+      choice = game::letterChoice("EIB", key);
     }
     mode = static_cast<game::GameMode>(choice);
   }

@@ -5,17 +5,16 @@
 #include "screens/instructions.h"
 
 #include <array>
-#include <span>
 #include <string_view>
 
+#include "game/prompts.h"
 #include "screens/help.h"
+#include "screens/lines.h"
 #include "screens/review.h"
 
 namespace screens {
 
 namespace {
-
-constexpr int escapeKey = 27;
 
 constexpr std::array<std::string_view, 11> introduction{
     "",
@@ -53,12 +52,6 @@ constexpr std::array<std::string_view, 2> credits{
 };
 
 constexpr std::string_view prompt = "When ready, press <O>ption change, <R>eview or <G>ame.";
-
-void printLines(console::Console& con, std::span<const std::string_view> lines) {
-  for (std::string_view line : lines) {
-    con.printLine(line);
-  }
-}
 
 // Written in the colours the caller left: foreground 7 on normalBackground.
 void drawInstructions(const game::GameState& g, console::Console& con) {
@@ -102,15 +95,10 @@ void showInstructions(game::GameState& g, game::Services& io) {
     if (key.empty()) {
       continue;
     }
-    if (key == console::chr(escapeKey)) {
-      con.setColour(7, 0);
-      con.endProgram();
+    if (game::isKey(key, game::escapeKey)) {
+      game::endInNormalColours(con);
     }
-    int choice = console::position("ORGorg", key);
-    if (choice > 3) {
-      choice -= 3;
-    }
-    switch (choice) {
+    switch (game::letterChoice("ORG", key)) {
       case 1:
         selectMode(g, io, g.gameMode);
         drawInstructions(g, con);

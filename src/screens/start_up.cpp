@@ -6,6 +6,7 @@
 
 #include "game/board.h"
 #include "game/play.h"
+#include "game/prompts.h"
 #include "game/shuffle.h"
 #include "screens/help.h"
 #include "screens/instructions.h"
@@ -40,12 +41,6 @@ void fillErrorTunes(game::GameState& g) {
   g.errorTunes(3) = "MB o1 L16 C<C4";
 }
 
-[[noreturn]] void leave(game::Services& io) {
-  io.console.setColour(7, 0);
-  io.console.locate(24, 1);
-  io.console.endProgram();
-}
-
 }  // namespace
 
 void readOptions(game::GameState& g, game::Services& io) {
@@ -74,8 +69,7 @@ void readOptions(game::GameState& g, game::Services& io) {
         break;
       default:
         showHelpScreen(g, io);
-        con.setColour(7, 0);
-        con.endProgram();
+        game::endInNormalColours(con);
     }
     i = console::position(text, "/", i + 1);
   }
@@ -125,7 +119,8 @@ void startUp(game::Services& io) {
           con.present();
           break;
         case game::GameOverChoice::Exit:
-          leave(io);
+          con.locate(24, 1);
+          game::endInNormalColours(con);
       }
     }
   }

@@ -1,0 +1,42 @@
+// What the game's prompts and menus share: the keys they answer to, as
+// pollKey gives them (one character, or character 0 and a scan code), and
+// the way out of the program that every ending takes.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "console/console.h"
+
+namespace game {
+
+inline constexpr char escapeKey = '\x1b';
+inline constexpr char returnKey = '\r';
+
+// Whether the key is exactly this one character.
+constexpr bool isKey(std::string_view key, char character) {
+  return key.size() == 1 && key.front() == character;
+}
+
+// The place, from 1, of a one-character key among the given capital letters,
+// the key matched in either case; 0 for any other key.
+constexpr int letterChoice(std::string_view capitals, std::string_view key) {
+  if (key.size() != 1) {
+    return 0;
+  }
+  char letter = key.front();
+  if (letter >= 'a' && letter <= 'z') {
+    letter = static_cast<char>(letter - 'a' + 'A');
+  }
+  const std::size_t at = capitals.find(letter);
+  return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+// Selects foreground 7 on background 0, the system's normal colours, and
+// ends the program, the screen left as it stands.
+[[noreturn]] inline void endInNormalColours(console::Console& con) {
+  con.setColour(7, 0);
+  con.endProgram();
+}
+
+}  // namespace game
