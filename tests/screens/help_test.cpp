@@ -9,15 +9,10 @@
 namespace screens {
 namespace {
 
-using testing::kDown;
-using testing::kEsc;
-using testing::kF1;
-using testing::kLeft;
-using testing::kReturn;
-using testing::kRight;
-using testing::kUp;
 using testing::ScreenWorld;
 using testing::Step;
+using testing::trimmedRight;
+namespace keys = fakes::keys;
 
 struct RowCase {
   int row;
@@ -47,11 +42,6 @@ const RowCase helpRows[] = {
     {20, 20, "Also highlights books from the correct one"},
     {21, 20, "up to the erroneous entry."},
 };
-
-std::string trimmedRight(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
 
 // Checks that the rows hold exactly the help text, blanks elsewhere.
 void expectHelpText(const ScreenWorld& w) {
@@ -140,7 +130,7 @@ TEST(ModeSelection, EachLetterRedrawsTheSelectedLine) {
   ScreenWorld w;
   std::vector<std::string> seen;
   auto look = [&] { seen.push_back(trimmedRight(w.rowText(22))); };
-  w.script({{"i", look}, {"e", look}, {"b", look}, {"b", look}, {kReturn, look}});
+  w.script({{"i", look}, {"e", look}, {"b", look}, {"b", look}, {keys::enter, look}});
   game::GameMode mode = game::GameMode::Expert;
   selectMode(w.state, w.io, mode);
 
@@ -153,7 +143,7 @@ TEST(ModeSelection, EachLetterRedrawsTheSelectedLine) {
 TEST(ModeSelection, AModeOutsideOneAndTwoShowsAsBeginner) {
   for (int value : {0, 3, 7, -1}) {
     ScreenWorld w;
-    w.terminal.type(kReturn);
+    w.terminal.type(keys::enter);
     auto mode = static_cast<game::GameMode>(value);
     selectMode(w.state, w.io, mode);
     EXPECT_EQ(trimmedRight(w.rowText(22)), "Beginner Mode selected.") << "mode " << value;
@@ -162,9 +152,10 @@ TEST(ModeSelection, AModeOutsideOneAndTwoShowsAsBeginner) {
 }
 
 TEST(ModeSelection, OtherKeysChangeNothingOnTheScreen) {
-  const std::string ignored[] = {kUp, kDown, kLeft, kRight, kF1, " ", "x", "O", "1", "\t"};
+  const std::string ignored[] = {keys::up, keys::down, keys::left, keys::right, keys::f1,
+                                 " ",      "x",        "O",        "1",         "\t"};
   ScreenWorld reference;
-  reference.terminal.type(kReturn);
+  reference.terminal.type(keys::enter);
   game::GameMode referenceMode = game::GameMode::Intermediate;
   selectMode(reference.state, reference.io, referenceMode);
 
@@ -172,7 +163,7 @@ TEST(ModeSelection, OtherKeysChangeNothingOnTheScreen) {
     ScreenWorld w;
     console::Screen before;
     w.script({{key, [&] { before = w.screen(); }},
-              {kReturn, [&] { EXPECT_EQ(w.screen(), before) << "after key " << key; }}});
+              {keys::enter, [&] { EXPECT_EQ(w.screen(), before) << "after key " << key; }}});
     game::GameMode mode = game::GameMode::Intermediate;
     selectMode(w.state, w.io, mode);
     EXPECT_EQ(mode, game::GameMode::Intermediate) << "after key " << key;
@@ -184,7 +175,7 @@ TEST(ModeSelection, EscEndsTheProgramLeavingTheScreenInForeground7OnBlack) {
   ScreenWorld w;
   w.state.normalBackground = 1;
   console::Screen waiting;
-  w.script({{"I", {}}, {kEsc, [&] { waiting = w.screen(); }}});
+  w.script({{"I", {}}, {keys::escape, [&] { waiting = w.screen(); }}});
   game::GameMode mode = game::GameMode::Beginner;
 
   EXPECT_EQ(w.runUntilEnd([&] { selectMode(w.state, w.io, mode); }), 0);
@@ -201,7 +192,7 @@ TEST(ModeSelection, LeavesTheCursorVisibilityAsTheCallerSetIt) {
     ScreenWorld w;
     w.console.locate({}, {}, shown);
     bool shownWhileWaiting = !shown;
-    w.script({{"E", [&] { shownWhileWaiting = w.screen().cursorShown; }}, {kReturn, {}}});
+    w.script({{"E", [&] { shownWhileWaiting = w.screen().cursorShown; }}, {keys::enter, {}}});
     game::GameMode mode = game::GameMode::Beginner;
     selectMode(w.state, w.io, mode);
     EXPECT_EQ(shownWhileWaiting, shown != 0) << "cursor shown " << shown;

@@ -12,29 +12,19 @@ namespace screens {
 namespace {
 
 using game::GameMode;
-using testing::kDown;
-using testing::kEsc;
-using testing::kF1;
-using testing::kLeft;
-using testing::kReturn;
-using testing::kRight;
-using testing::kUp;
 using testing::ScreenWorld;
 using testing::Step;
+using testing::trimmedRight;
+namespace keys = fakes::keys;
 
 constexpr const char* prompt = "When ready, press <O>ption change, <R>eview or <G>ame.";
-
-std::string trimmedRight(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
 
 // The instructions as they stand while the menu waits, then ESC.
 void showUntilEsc(ScreenWorld& w, GameMode mode, int background = 1) {
   w.state.gameMode = mode;
   w.state.normalBackground = static_cast<std::int16_t>(background);
   w.console.setColour(7, background);
-  w.script({{kEsc, {}}});
+  w.script({{keys::escape, {}}});
   EXPECT_EQ(w.runUntilEnd([&] { showInstructions(w.state, w.io); }), 0);
 }
 
@@ -138,7 +128,7 @@ TEST(Instructions, OnlyTheExpertParagraphIsBrightWhite) {
 TEST(Instructions, PromptWaitsWithTheCursorShownAtColumn55) {
   ScreenWorld w;
   console::Screen waiting;
-  w.script({{kEsc, [&] { waiting = w.screen(); }}});
+  w.script({{keys::escape, [&] { waiting = w.screen(); }}});
   w.state.gameMode = GameMode::Beginner;
   w.runUntilEnd([&] { showInstructions(w.state, w.io); });
   EXPECT_TRUE(waiting.cursorShown);
@@ -171,8 +161,8 @@ TEST(Instructions, GameKeyLeavesOnlyGoodLuckOnRow23) {
 }
 
 TEST(Instructions, KeysThatAreNoChoiceChangeNothing) {
-  const std::string ignored[] = {kUp,     kDown, kLeft, kRight, kF1,  " ",
-                                 kReturn, "x",   "E",   "1",    "\t", "Q"};
+  const std::string ignored[] = {keys::up,    keys::down, keys::left, keys::right, keys::f1, " ",
+                                 keys::enter, "x",        "E",        "1",         "\t",     "Q"};
   for (const std::string& key : ignored) {
     ScreenWorld w;
     w.state.gameMode = GameMode::Beginner;
@@ -210,13 +200,13 @@ TEST(Instructions, OptionChangeRedrawsWithTheChosenMode) {
     std::string modeScreenRow1;
     std::string redrawnRow14;
     std::string redrawnRow23;
-    w.script(
-        {{c.option, {}},
-         {std::string(c.modeKeys) + kReturn, [&] { modeScreenRow1 = trimmedRight(w.rowText(1)); }},
-         {"G", [&] {
-            redrawnRow14 = trimmedRight(w.rowText(14));
-            redrawnRow23 = trimmedRight(w.rowText(23));
-          }}});
+    w.script({{c.option, {}},
+              {std::string(c.modeKeys) + keys::enter,
+               [&] { modeScreenRow1 = trimmedRight(w.rowText(1)); }},
+              {"G", [&] {
+                 redrawnRow14 = trimmedRight(w.rowText(14));
+                 redrawnRow23 = trimmedRight(w.rowText(23));
+               }}});
     showInstructions(w.state, w.io);
     EXPECT_EQ(modeScreenRow1, std::string(19, ' ') + "Quarndellix Sequence Game");
     EXPECT_EQ(w.state.gameMode, c.after);
@@ -226,7 +216,8 @@ TEST(Instructions, OptionChangeRedrawsWithTheChosenMode) {
 }
 
 TEST(Instructions, ReviewThenAnyKeyReturnsToTheCaller) {
-  for (const std::string& closing : {std::string("R"), std::string("r"), std::string("x"), kEsc}) {
+  for (const std::string& closing :
+       {std::string("R"), std::string("r"), std::string("x"), keys::escape}) {
     ScreenWorld w;
     game::loadBookNames(w.state);
     std::string reviewRow1;

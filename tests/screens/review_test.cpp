@@ -10,12 +10,9 @@
 namespace screens {
 namespace {
 
-using testing::kDown;
-using testing::kEsc;
-using testing::kF1;
-using testing::kReturn;
 using testing::ScreenWorld;
 using testing::Step;
+namespace keys = fakes::keys;
 
 struct Review : ::testing::Test {
   Review() {
@@ -69,18 +66,14 @@ TEST_F(Review, WaitsWithTheCursorShownAfterThePrompt) {
   console::Screen waiting;
   w.script({{"x", [&] { waiting = w.screen(); }}});
   showReviewList(w.state, w.io);
-  std::string prompt;
-  for (int column = 1; column <= 28; ++column) {
-    prompt += static_cast<char>(waiting.at(20, column).character);
-  }
-  EXPECT_EQ(prompt, "Press any key to begin game.");
+  EXPECT_EQ(fakes::rowText(waiting, 20, 1, 28), "Press any key to begin game.");
   EXPECT_TRUE(waiting.cursorShown);
   EXPECT_EQ(waiting.cursorRow, 20);
   EXPECT_EQ(waiting.cursorColumn, 29);
 }
 
 TEST_F(Review, AnyKeyWritesGoodLuckAndReturns) {
-  const std::string keys[] = {"x", "R", " ", kReturn, kEsc, kDown, kF1};
+  const std::string keys[] = {"x", "R", " ", keys::enter, keys::escape, keys::down, keys::f1};
   for (const std::string& key : keys) {
     ScreenWorld one;
     game::loadBookNames(one.state);
@@ -96,8 +89,7 @@ TEST_F(Review, AnyKeyWritesGoodLuckAndReturns) {
 
 TEST_F(Review, AMouseClickDoesNotEndTheWait) {
   std::string rowAfterClick;
-  w.script(
-      {{"\x1b[<0;10;5M\x1b[<0;10;5m", {}}, {"k", [&] { rowAfterClick = w.rowText(20, 1, 28); }}});
+  w.script({{fakes::clickAt(10, 5), {}}, {"k", [&] { rowAfterClick = w.rowText(20, 1, 28); }}});
   showReviewList(w.state, w.io);
   EXPECT_EQ(rowAfterClick, "Press any key to begin game.");
 }

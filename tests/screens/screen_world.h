@@ -13,23 +13,17 @@
 #include <utility>
 #include <vector>
 
-#include "console/console.h"
-#include "console/screen.h"
-#include "game/game_state.h"
-#include "mouse/mouse_driver.h"
 #include "support/fake_platform.h"
+#include "support/terminal_input.h"
 #include "support/world.h"
 
 namespace screens::testing {
 
-// Terminal byte sequences of the keys, as an xterm sends them.
-inline const std::string kEsc = "\x1b";
-inline const std::string kReturn = "\r";
-inline const std::string kUp = "\x1b[A";
-inline const std::string kDown = "\x1b[B";
-inline const std::string kRight = "\x1b[C";
-inline const std::string kLeft = "\x1b[D";
-inline const std::string kF1 = "\x1bOP";
+// Text of a screen row without its trailing blanks.
+inline std::string trimmedRight(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
 
 // Thrown when the program waits for a key that the script does not give, so
 // that a screen that never returns fails its test instead of hanging it.
@@ -65,9 +59,8 @@ struct Step {
   std::function<void()> check;
 };
 
-struct ScreenWorld {
-  explicit ScreenWorld(std::vector<std::string> arguments = {})
-      : terminal(clock), console(terminal, clock, std::move(arguments)), mouse(console) {
+struct ScreenWorld : fakes::BasicWorld<ScriptedTerminal> {
+  explicit ScreenWorld(std::vector<std::string> arguments = {}) : BasicWorld(std::move(arguments)) {
     terminal.whenIdle = [this] { answer(); };
   }
 
@@ -94,31 +87,12 @@ struct ScreenWorld {
     return -1;
   }
 
-  // The text of a screen row from a column on, length characters long.
-  std::string rowText(int row, int column = 1, int length = console::screenColumns) const {
-    std::string text;
-    for (int c = column; c < column + length && c <= console::screenColumns; ++c) {
-      text += static_cast<char>(console.screen().at(row, c).character);
-    }
-    return text;
-  }
-  const console::Cell& cell(int row, int column) const { return console.screen().at(row, column); }
-  const console::Screen& screen() const { return console.screen(); }
-
   // The colours selected now, read by clearing the screen with them: call it
   // last.
   std::pair<int, int> selectedColours() {
     console.clearScreen();
     return {cell(1, 1).foreground, cell(1, 1).background};
   }
-
-  fakes::ManualClock clock;
-  ScriptedTerminal terminal;
-  console::Console console;
-  mouse::MouseDriver mouse;
-  fakes::RecordingTunePlayer tunes;
-  game::Services io{console, mouse, tunes};
-  game::GameState state;
 
  private:
   // A lone ESC becomes a key only once no byte has followed it for a while,

@@ -14,19 +14,10 @@ namespace screens {
 namespace {
 
 using game::GameMode;
-using testing::kDown;
-using testing::kEsc;
-using testing::kLeft;
-using testing::kReturn;
-using testing::kRight;
-using testing::kUp;
 using testing::ScreenWorld;
 using testing::Step;
-
-std::string trimmedRight(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
+using testing::trimmedRight;
+namespace keys = fakes::keys;
 
 constexpr const char* modePrompt =
     "Select new mode <E>xpert, <I>ntermediate, <B>eginner, or <RETURN>:";
@@ -180,7 +171,7 @@ class BoardPlayer {
     const int next = 67 - booksToGo();
     const int first = next + 3;
     const int cursor = cursorSlot(first);
-    if (cursor == 0) return kDown;  // a hint stands where the mark was
+    if (cursor == 0) return keys::down;  // a hint stands where the mark was
     const int target = slotOf(names_.bookNames(next), first);
     EXPECT_NE(target, 0) << "book " << next << " is not on the board";
     if (target == 0) return "";
@@ -188,9 +179,9 @@ class BoardPlayer {
     if (wrong > 0) {
       --wrong;
       const int decoy = target == first ? first + 1 : first;
-      return path(cursor, decoy) + " ";
+      return fakes::arrowsBetween(cursor, decoy) + " ";
     }
-    return path(cursor, target) + " ";
+    return fakes::arrowsBetween(cursor, target) + " ";
   }
 
   // A game board on which the game waits for a pick.
@@ -221,15 +212,6 @@ class BoardPlayer {
     }
     return 0;
   }
-  static std::string path(int from, int to) {
-    std::string keys;
-    for (; to - from >= 18; from += 18) keys += kRight;
-    for (; from - to >= 18; from -= 18) keys += kLeft;
-    for (; from < to; ++from) keys += kDown;
-    for (; from > to; --from) keys += kUp;
-    return keys;
-  }
-
   const ScreenWorld& w_;
   game::GameState names_;
 };
@@ -253,7 +235,7 @@ TEST(StartUp, OpensOnTheInstructionsInTheChosenColoursAndMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("command line \"") + c.commandLine + "\"");
     ScreenWorld w({c.commandLine});
-    w.script({{kEsc, {}}});
+    w.script({{keys::escape, {}}});
     EXPECT_EQ(w.runUntilEnd([&] { startUp(w.io); }), 0);
     EXPECT_EQ(trimmedRight(w.rowText(1, 35)), "QUARNDELLIX                  Version 2.0");
     EXPECT_EQ(trimmedRight(w.rowText(14)), c.row14);
@@ -274,8 +256,8 @@ TEST(StartUp, ModeScreenFromTheCommandLineComesBeforeTheInstructions) {
                selected = trimmedRight(w.rowText(22));
                cursorShown = w.screen().cursorShown;
              }},
-            {kReturn, {}},
-            {kEsc, [&] { row14 = trimmedRight(w.rowText(14)); }}});
+            {keys::enter, {}},
+            {keys::escape, [&] { row14 = trimmedRight(w.rowText(14)); }}});
   EXPECT_EQ(w.runUntilEnd([&] { startUp(w.io); }), 0);
   EXPECT_EQ(selected, "Beginner Mode selected.");
   EXPECT_FALSE(cursorShown) << "the console starts with the cursor hidden";
@@ -298,7 +280,7 @@ TEST(StartUp, SeedsTheShuffleFromTheClock) {
     w.clock.advance(timeOfDay);
     BoardPlayer player(w);
     std::vector<std::string> board;
-    w.script({{"G", {}}, {kEsc, [&] { board = player.unplacedBooks(); }}, {"Y", {}}});
+    w.script({{"G", {}}, {keys::escape, [&] { board = player.unplacedBooks(); }}, {"Y", {}}});
     w.runUntilEnd([&] { startUp(w.io); });
     return board;
   };
@@ -324,9 +306,9 @@ TEST(StartUp, SetsUpTheMouseOnlyWhenThereIsOne) {
     std::int16_t x = 0;
     std::int16_t y = 0;
     std::int16_t buttons = 0;
-    w.script({{"\x1b[<35;5;24M", {}},
+    w.script({{fakes::pointerAt(5, 24), {}},
               {"G", [&] { w.mouse.readPointer(x, y, buttons); }},
-              {kEsc, {}},
+              {keys::escape, {}},
               {"Y", {}}});
     EXPECT_EQ(w.runUntilEnd([&] { startUp(w.io); }), 0);
     EXPECT_EQ(y, c.pointerY);
@@ -369,19 +351,11 @@ struct PlayedGames {
   std::size_t outputBeforeChoice = 0;
 };
 
-std::string rowOf(const console::Screen& screen, int row, int column, int length) {
-  std::string text;
-  for (int c = column; c < column + length; ++c) {
-    text += static_cast<char>(screen.at(row, c).character);
-  }
-  return text;
-}
-
 TEST(GameOver, NewListShowsOneMomentPleaseThenAFreshBoardInTheSameMode) {
   PlayedGames run({"/I"});
   run.player.wrongPicks = {{1, 4}, {30, 1}};
   std::vector<std::string> firstBoard;
-  run.w.script({{"G", {}}, run.atGameOver("L"), run.atGameOver(kEsc)});
+  run.w.script({{"G", {}}, run.atGameOver("L"), run.atGameOver(keys::escape)});
   run.w.player = [&run, &firstBoard, inner = run.w.player] {
     if (firstBoard.empty() && run.player.picking()) firstBoard = run.player.unplacedBooks();
     return inner();
@@ -390,9 +364,9 @@ TEST(GameOver, NewListShowsOneMomentPleaseThenAFreshBoardInTheSameMode) {
 
   ASSERT_EQ(run.finalBoards.size(), 2U);
   const console::Screen& firstEnd = run.finalBoards[0];
-  EXPECT_EQ(rowOf(firstEnd, 21, 43, 3), " 5 ") << "five wrong picks in the first game";
-  EXPECT_EQ(rowOf(firstEnd, 1, 1, 15), "  OLD TESTAMENT");
-  EXPECT_EQ(rowOf(firstEnd, 14, 61, 14), " 27.Revelation");
+  EXPECT_EQ(fakes::rowText(firstEnd, 21, 43, 3), " 5 ") << "five wrong picks in the first game";
+  EXPECT_EQ(fakes::rowText(firstEnd, 1, 1, 15), "  OLD TESTAMENT");
+  EXPECT_EQ(fakes::rowText(firstEnd, 14, 61, 14), " 27.Revelation");
 
   // The tunes of four wrong picks of Genesis, then one of Amos.
   const std::vector<std::string> tunes{"MB o4 L64 C<GE-C", "MB o3 L48 C<GE-C", "MB o2 L32 C<GC",
@@ -405,10 +379,10 @@ TEST(GameOver, NewListShowsOneMomentPleaseThenAFreshBoardInTheSameMode) {
   ASSERT_EQ(run.boardsAfterChoice.size(), 1U);
   // The board after L: a new game in the same mode, the figures from zero.
   const console::Screen& fresh = run.boardsAfterChoice[0];
-  EXPECT_EQ(rowOf(fresh, 24, 10, 17), "INTERMEDIATE MODE");
-  EXPECT_EQ(rowOf(fresh, 21, 9, 16), "  00         66 ");
-  EXPECT_EQ(rowOf(fresh, 21, 43, 3), " 0 ");
-  EXPECT_EQ(trimmedRight(rowOf(fresh, 20, 1, 80)), "");
+  EXPECT_EQ(fakes::rowText(fresh, 24, 10, 17), "INTERMEDIATE MODE");
+  EXPECT_EQ(fakes::rowText(fresh, 21, 9, 16), "  00         66 ");
+  EXPECT_EQ(fakes::rowText(fresh, 21, 43, 3), " 0 ");
+  EXPECT_EQ(trimmedRight(fakes::rowText(fresh, 20, 1, 80)), "");
   EXPECT_EQ(run.unplacedAfterChoice[0].size(), 66U);
   EXPECT_NE(run.unplacedAfterChoice[0], firstBoard) << "a newly shuffled board";
 
@@ -421,7 +395,7 @@ TEST(GameOver, NewListShowsOneMomentPleaseThenAFreshBoardInTheSameMode) {
 
 TEST(GameOver, NewListCoversThePromptWithOneMomentPlease) {
   PlayedGames run;
-  run.w.script({{"G", {}}, run.atGameOver("l"), run.atGameOver(kEsc)});
+  run.w.script({{"G", {}}, run.atGameOver("l"), run.atGameOver(keys::escape)});
   EXPECT_EQ(run.w.runUntilEnd([&] { startUp(run.w.io); }), 0);
   ASSERT_EQ(run.finalBoards.size(), 2U);
   // Between the two game-over prompts the terminal was shown the line.
@@ -444,13 +418,13 @@ TEST(GameOver, OptionsLeadsThroughTheModeScreenBackToTheInstructions) {
                    selected = trimmedRight(run.w.rowText(22));
                    cursorShownOnModeScreen = run.w.screen().cursorShown;
                  }},
-                {kReturn, {}},
+                {keys::enter, {}},
                 {"G",
                  [&] {
                    instructionsRow14 = trimmedRight(run.w.rowText(14));
                    instructionsBackground = run.w.cell(14, 1).background;
                  }},
-                run.atGameOver(kEsc)});
+                run.atGameOver(keys::escape)});
   EXPECT_EQ(run.w.runUntilEnd([&] { startUp(run.w.io); }), 0);
 
   EXPECT_EQ(selected, "Beginner Mode selected.");
@@ -459,17 +433,17 @@ TEST(GameOver, OptionsLeadsThroughTheModeScreenBackToTheInstructions) {
             "You have selected the Expert mode, so you get no clues if you make a");
   EXPECT_EQ(instructionsBackground, 0);
   ASSERT_EQ(run.boardsAfterChoice.size(), 1U);
-  EXPECT_EQ(rowOf(run.boardsAfterChoice[0], 24, 10, 11), "EXPERT MODE");
+  EXPECT_EQ(fakes::rowText(run.boardsAfterChoice[0], 24, 10, 11), "EXPERT MODE");
   EXPECT_EQ(run.finalBoards.size(), 2U);
 }
 
 TEST(GameOver, OptionsWithOnlyReturnKeepsTheMode) {
   PlayedGames run({"/E"});
   std::string row14;
-  run.w.script({{"G", {}}, run.atGameOver("O"), {kReturn, {}}, {kEsc, [&] {
-                                                                  row14 = trimmedRight(
-                                                                      run.w.rowText(14));
-                                                                }}});
+  run.w.script({{"G", {}}, run.atGameOver("O"), {keys::enter, {}}, {keys::escape, [&] {
+                                                                      row14 = trimmedRight(
+                                                                          run.w.rowText(14));
+                                                                    }}});
   EXPECT_EQ(run.w.runUntilEnd([&] { startUp(run.w.io); }), 0);
   EXPECT_EQ(row14, "You have selected the Expert mode, so you get no clues if you make a");
 }
@@ -477,9 +451,10 @@ TEST(GameOver, OptionsWithOnlyReturnKeepsTheMode) {
 TEST(GameOver, IgnoredKeysThenEscEndsTheProgramWithTheBoardInPlace) {
   PlayedGames run;
   console::Screen before;
-  run.w.script({{"G", {}}, run.atGameOver("x"), {kDown, {}}, {"G", {}}, {kEsc, [&] {
-                                                                           before = run.w.screen();
-                                                                         }}});
+  run.w.script({{"G", {}}, run.atGameOver("x"), {keys::down, {}}, {"G", {}}, {keys::escape, [&] {
+                                                                                before =
+                                                                                    run.w.screen();
+                                                                              }}});
   EXPECT_EQ(run.w.runUntilEnd([&] { startUp(run.w.io); }), 0);
   ASSERT_EQ(run.finalBoards.size(), 1U);
   EXPECT_EQ(before, run.finalBoards[0]) << "x, an arrow and G change nothing at game over";

@@ -14,36 +14,13 @@
 #include "game/play.h"
 #include "game/selection.h"
 #include "game/shuffle.h"
+#include "support/terminal_input.h"
 #include "support/world.h"
 
 namespace fakes {
 
 // Thrown by the rig's idle hook when the script has nothing more to type.
 struct ScriptDone {};
-
-namespace keys {
-inline const std::string up = "\x1b[A";
-inline const std::string down = "\x1b[B";
-inline const std::string right = "\x1b[C";
-inline const std::string left = "\x1b[D";
-inline const std::string escape = "\x1b";
-inline const std::string f1 = "\x1bOP";
-}  // namespace keys
-
-// SGR mouse reports (1-based terminal cells): motion with no button, and a
-// left-button press with its release.
-inline std::string pointerAt(int column, int row) {
-  return "\x1b[<35;" + std::to_string(column) + ";" + std::to_string(row) + "M";
-}
-inline std::string pressAt(int column, int row) {
-  return "\x1b[<0;" + std::to_string(column) + ";" + std::to_string(row) + "M";
-}
-inline std::string releaseAt(int column, int row) {
-  return "\x1b[<0;" + std::to_string(column) + ";" + std::to_string(row) + "m";
-}
-inline std::string clickAt(int column, int row) {
-  return pressAt(column, row) + releaseAt(column, row);
-}
 
 // The given books first, then every other book in ascending order.
 inline console::Text orderWith(const std::vector<int>& first) {
@@ -138,15 +115,7 @@ class GameRig {
   }
 
   // Arrow keys that take the cursor from its slot to another.
-  std::string arrowsTo(int slot) const {
-    std::string bytes;
-    int at = w.state.cursorSlot;
-    for (; slot - at >= 18; at += 18) bytes += keys::right;
-    for (; at - slot >= 18; at -= 18) bytes += keys::left;
-    for (; at < slot; ++at) bytes += keys::down;
-    for (; at > slot; --at) bytes += keys::up;
-    return bytes;
-  }
+  std::string arrowsTo(int slot) const { return arrowsBetween(w.state.cursorSlot, slot); }
 
   // The terminal cell over a slot's name.
   static std::pair<int, int> nameCell(int slot) {

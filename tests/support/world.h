@@ -4,9 +4,11 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
+#include "console/screen.h"
 #include "console/text.h"
 #include "console/tune_player.h"
 #include "game/game_state.h"
@@ -21,27 +23,39 @@ class RecordingTunePlayer : public console::TunePlayer {
   std::vector<std::string> tunes;
 };
 
-struct World {
-  explicit World(std::vector<std::string> arguments = {})
+// The text of a screen row from a column on, length characters long (cut
+// at column 80).
+inline std::string rowText(const console::Screen& screen, int row, int column = 1,
+                           int length = console::screenColumns) {
+  std::string text;
+  for (int c = column; c < column + length && c <= console::screenColumns; ++c) {
+    text += static_cast<char>(screen.at(row, c).character);
+  }
+  return text;
+}
+
+// The services over a terminal of type TerminalT: FakeTerminal, or a kind of
+// it that scripts its input differently.
+template <typename TerminalT>
+struct BasicWorld {
+  explicit BasicWorld(std::vector<std::string> arguments = {})
       : terminal(clock), console(terminal, clock, std::move(arguments)), mouse(console) {}
 
-  // The text of a screen row from a column on, length characters long.
   std::string rowText(int row, int column = 1, int length = console::screenColumns) const {
-    std::string text;
-    for (int c = column; c < column + length && c <= console::screenColumns; ++c) {
-      text += static_cast<char>(console.screen().at(row, c).character);
-    }
-    return text;
+    return fakes::rowText(console.screen(), row, column, length);
   }
   const console::Cell& cell(int row, int column) const { return console.screen().at(row, column); }
+  const console::Screen& screen() const { return console.screen(); }
 
   ManualClock clock;
-  FakeTerminal terminal;
+  TerminalT terminal;
   console::Console console;
   mouse::MouseDriver mouse;
   RecordingTunePlayer tunes;
   game::Services io{console, mouse, tunes};
   game::GameState state;
 };
+
+using World = BasicWorld<FakeTerminal>;
 
 }  // namespace fakes
