@@ -212,6 +212,10 @@ bool sameCells(const Screen& a, const Screen& b) {
   return std::memcmp(a.cells.data(), b.cells.data(), sizeof a.cells) == 0;
 }
 
+bool sameRow(const Screen& a, const Screen& b, int row) {
+  return std::memcmp(&a.at(row, 1), &b.at(row, 1), sizeof(Cell) * screenColumns) == 0;
+}
+
 }  // namespace
 
 std::string renderFrame(const Screen* last, const Screen& next, const RenderSettings& settings,
@@ -231,6 +235,7 @@ std::string renderFrame(const Screen* last, const Screen& next, const RenderSett
   if (settings.clearBeyond) writer.clearOutside();
   if (!last) writer.resetAttributes();
   for (int row = 1; row <= screenRows; ++row) {
+    if (last && sameRow(*last, next, row)) continue;
     std::array<bool, screenColumns + 1> changed{};
     bool any = false;
     for (int column = 1; column <= screenColumns; ++column) {
