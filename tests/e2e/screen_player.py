@@ -43,6 +43,17 @@ def slot_column(slot):
     return 20 * ((slot - 1) // 18) + 1
 
 
+def cell_text(screen, slot):
+    """The 19 characters of a slot's cell as the screen shows them."""
+    column = slot_column(slot)
+    return screen.row_text(slot_row(slot))[column - 1:column + 18]
+
+
+def position_number(book):
+    """The book's number within its testament."""
+    return book if book <= 39 else book - 39
+
+
 def path(start, target):
     """Arrow keys from one slot to another of the unplaced area: whole
     columns first (left and right move by 18 slots), then single slots."""
@@ -86,8 +97,7 @@ class ScreenPlayer:
         return self.next_book() + 3
 
     def name_at(self, slot):
-        column = slot_column(slot) + 4
-        return self.screen.row_text(slot_row(slot))[column - 1:column + 14].rstrip()
+        return cell_text(self.screen, slot)[4:].rstrip()
 
     def unplaced(self):
         return [self.name_at(s) for s in range(self.first_unplaced(), LAST_SLOT + 1)]

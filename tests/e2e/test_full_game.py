@@ -7,7 +7,8 @@ the quit prompt with N and with Y."""
 import unittest
 
 from harness import ESC, ENTER
-from screen_player import BOOK_NUMBERS, LAST_SLOT, ScreenPlayer, slot_column, slot_row
+from screen_player import (BOOK_NUMBERS, LAST_SLOT, ScreenPlayer, cell_text, position_number,
+                           slot_column, slot_row)
 from test_screens_flow import GameRun, on_board, on_instructions, on_mode_screen, row
 
 GAME_OVER = "GAME OVER, Select <O>ptions, new <L>ist, or <ESC> to exit"
@@ -17,15 +18,6 @@ COLOURS = {  # normal background, highlight foreground and background
     "colour": (1, 14, 2),
     "black and white": (0, 0, 7),
 }
-
-
-def position_number(book):
-    return book if book <= 39 else book - 39
-
-
-def cell_text(session, slot):
-    column = slot_column(slot)
-    return session.row_text(slot_row(slot))[column - 1:column + 18]
 
 
 class Game:

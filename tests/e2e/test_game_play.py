@@ -5,40 +5,21 @@ game-over prompt. Rows and columns are 1-based, as on the game's screen."""
 
 import unittest
 
-from harness import (DOWN, ESC, LEFT, RIGHT, SPACE, UP, Session, binary,
-                     mouse_sgr)
+from harness import ESC, UP, Session, binary, mouse_sgr
+from screen_player import (BOOK_NUMBERS, BOOKS, cell_text, path, position_number, slot_column,
+                           slot_row)
 
-BOOKS = [
-    "Genesis", "Exodus", "Leviticus", "Numbers", "Deuteronomy", "Joshua",
-    "Judges", "Ruth", "1 Samuel", "2 Samuel", "1 Kings", "2 Kings",
-    "1 Chronicles", "2 Chronicles", "Ezra", "Nehemiah", "Esther", "Job",
-    "Psalms", "Proverbs", "Ecclesiastes", "Song of Solomon", "Isaiah",
-    "Jeremiah", "Lamentations", "Ezekiel", "Daniel", "Hosea", "Joel", "Amos",
-    "Obadiah", "Jonah", "Micah", "Nahum", "Habakkuk", "Zephaniah", "Haggai",
-    "Zechariah", "Malachi", "Matthew", "Mark", "Luke", "John", "Acts",
-    "Romans", "1 Corinthians", "2 Corinthians", "Galatians", "Ephesians",
-    "Philippians", "Colossians", "1 Thessalonians", "2 Thessalonians",
-    "1 Timothy", "2 Timothy", "Titus", "Philemon", "Hebrews", "James",
-    "1 Peter", "2 Peter", "1 John", "2 John", "3 John", "Jude", "Revelation",
-]
 MARK = "\u25ba"  # character 16, the cursor mark
 BLUE, WHITE, BRIGHT_WHITE = 1, 7, 15
 
 
 def place(slot):
     """(row, first column of the cell) of a slot."""
-    grid_column = (slot - 1) // 18
-    return slot - 18 * grid_column, 20 * grid_column + 1
-
-
-def cell_text(session, slot):
-    row, column = place(slot)
-    return session.row_text(row)[column - 1:column + 18]
+    return slot_row(slot), slot_column(slot)
 
 
 def placed_text(book):
-    position = book if book <= 39 else book - 39
-    return " %2d.%s" % (position, BOOKS[book - 1])
+    return " %2d.%s" % (position_number(book), BOOKS[book - 1])
 
 
 def ordered_slot(book):
@@ -54,20 +35,10 @@ class Board:
         for slot in range(first_slot, 70):
             text = cell_text(session, slot)
             name = text[4:].rstrip()
-            if name in BOOKS:
-                self.slot_of[BOOKS.index(name) + 1] = slot
+            if name in BOOK_NUMBERS:
+                self.slot_of[BOOK_NUMBERS[name]] = slot
             if text[2] == MARK:
                 self.cursor = slot
-
-
-def arrows(from_slot, to_slot):
-    keys = b""
-    while to_slot - from_slot >= 18:
-        keys, from_slot = keys + RIGHT, from_slot + 18
-    while from_slot - to_slot >= 18:
-        keys, from_slot = keys + LEFT, from_slot - 18
-    keys += (DOWN if to_slot > from_slot else UP) * abs(to_slot - from_slot)
-    return keys
 
 
 def pointer_over(slot):
@@ -112,7 +83,7 @@ class GamePlayTest(unittest.TestCase):
     def test_picks_by_keys_and_mouse_and_the_status_line(self):
         session = self.start("11", "I")
         board = Board(session, 4)
-        session.send(arrows(board.cursor, board.slot_of[1]) + SPACE)
+        session.send(path(board.cursor, board.slot_of[1]) + " ")
         self.wait_for_text(session, 2, "  1.Genesis")
         session.wait_for(lambda s: s.row_text(21)[20:64].split() == ["65", "0", "100"])
 
@@ -132,7 +103,7 @@ class GamePlayTest(unittest.TestCase):
         session.send(mouse_sgr(3, column, row, motion=True))
         session.wait_for(lambda s: Board(s, 6).cursor == slot)
         session.send(mouse_sgr(0, column, row) + mouse_sgr(0, column, row, press=False))
-        hint = ("N" if wrong > 39 else " ") + "%2d" % (wrong if wrong <= 39 else wrong - 39)
+        hint = ("N" if wrong > 39 else " ") + "%2d" % position_number(wrong)
         self.wait_for_text(session, slot, hint + " " + BOOKS[wrong - 1])
         session.wait_for(lambda s: s.row_text(21)[20:64].split() == ["64", "1", "67"])
         row, first = place(slot)
@@ -158,7 +129,7 @@ class GamePlayTest(unittest.TestCase):
             board = Board(session, first_slot)
             target = board.slot_of[book]
             if target != board.cursor and target == last_mouse_slot:
-                session.send(arrows(board.cursor, target) + SPACE)
+                session.send(path(board.cursor, target) + " ")
             else:
                 column, row = pointer_over(target)
                 session.send(mouse_sgr(3, column, row, motion=True))
