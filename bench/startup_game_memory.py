@@ -31,10 +31,7 @@ def one_game():
     player.play(timeout=10.0)
     played = time.perf_counter() - started
     peak_kib = peak_resident_kib(session.process.pid)
-    session.send("\x1b")
-    status, _ = session.finish()
-    if status != 0:
-        raise RuntimeError(f"exit status {status}")
+    session.quit_with_esc()
     return peak_kib / 1024.0, played
 
 

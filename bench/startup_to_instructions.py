@@ -33,10 +33,7 @@ def one_run():
     session.wait_for(instructions_shown, timeout=5.0)
     emulated = (time.perf_counter() - session.started) * 1000.0
     arrived = (session.last_read_at - session.started) * 1000.0
-    session.send("\x1b")
-    status, _ = session.finish()
-    if status != 0:
-        raise RuntimeError(f"exit status {status}")
+    session.quit_with_esc()
     return arrived, emulated
 
 

@@ -70,6 +70,14 @@ class PtySession:
         c = self.screen.cursor
         return c.y + 1, c.x + 1, not c.hidden
 
+    def quit_with_esc(self):
+        """Sends ESC, which ends the game from the screen it waits on, and
+        waits for the end; an exit status other than 0 is an error."""
+        self.send("\x1b")
+        status, _ = self.finish()
+        if status != 0:
+            raise RuntimeError(f"exit status {status}")
+
     def finish(self, timeout=5.0):
         """Waits for the child to end; its exit status and resource usage."""
         deadline = time.perf_counter() + timeout
