@@ -3,6 +3,7 @@
 #include "game/board.h"
 
 #include <array>
+#include <utility>
 
 #include "game/status.h"
 
@@ -98,6 +99,15 @@ void drawBoard(GameState& g, Services& io) {
     drawCell(g, io, unplacedBookText(g, bookAt(g, s)), static_cast<std::int16_t>(s));
   }
   drawStatusArea(g, io);
+}
+
+void setUpBoard(GameState& g, Services& io, Text order) {
+  g.unplacedOrder = std::move(order);
+  g.highlightLimit = 0;
+  g.nextBook = 1;
+  g.nextPlacedSlot = 2;
+  g.hintShowing = false;
+  drawBoard(g, io);
 }
 
 void placeNewTestamentHeading(GameState& g, Services& io) {

@@ -41,6 +41,9 @@ void drawCell(GameState& g, Services& io, std::string_view text, std::int16_t sl
 void drawNameField(GameState& g, Services& io, std::string_view name, std::int16_t slot);
 // Clears the screen and draws a new game's 66 unplaced books and status area.
 void drawBoard(GameState& g, Services& io);
+// Starts a game on the given order of the unplaced books: the first book
+// due, no hint or highlight showing, the board drawn.
+void setUpBoard(GameState& g, Services& io, Text order);
 void placeNewTestamentHeading(GameState& g, Services& io);
 
 }  // namespace game

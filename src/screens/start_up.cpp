@@ -15,8 +15,6 @@ namespace screens {
 
 namespace {
 
-constexpr int bookCount = 66;
-
 // Pixel rows 0 to 144 are text rows 1 to 19: the board and the row under it.
 constexpr std::int16_t pointerTop = 0;
 constexpr std::int16_t pointerBottom = 144;
@@ -76,12 +74,7 @@ void readOptions(game::GameState& g, game::Services& io) {
 }
 
 void newGame(game::GameState& g, game::Services& io) {
-  g.unplacedOrder = game::shuffleBooks(io.console, bookCount);
-  g.highlightLimit = 0;
-  g.nextBook = 1;
-  g.nextPlacedSlot = 2;
-  g.hintShowing = false;
-  game::drawBoard(g, io);
+  game::setUpBoard(g, io, game::shuffleBooks(io.console, game::bookCount));
 }
 
 void startUp(game::Services& io) {

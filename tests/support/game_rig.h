@@ -63,13 +63,8 @@ class GameRig {
   // What a new game does before play: the order (shuffled when empty), the
   // counters, and the board drawn.
   void newGame(const console::Text& order = {}) {
-    game::GameState& g = w.state;
-    g.unplacedOrder = order.empty() ? game::shuffleBooks(w.console, game::bookCount) : order;
-    g.highlightLimit = 0;
-    g.nextBook = 1;
-    g.nextPlacedSlot = 2;
-    g.hintShowing = false;
-    game::drawBoard(g, w.io);
+    game::setUpBoard(w.state, w.io,
+                     order.empty() ? game::shuffleBooks(w.console, game::bookCount) : order);
   }
 
   // Queues input, typed as one chunk after the game has been quiet a while.
