@@ -19,7 +19,8 @@ bool isExtendedKey(std::string_view key) {
   return !key.empty() && key.front() == '\0';
 }
 
-// Stage A: the cursor in colour 15, then any Beginner highlights taken down.
+// The cursor in colour 15, then any Beginner highlights taken down; nothing
+// is drawn while a hint shows.
 void drawCursor(GameState& g, Services& io) {
   if (g.hintShowing) return;
   auto& con = io.console;
@@ -65,7 +66,8 @@ void moveByKey(GameState& g, char scanCode) {
   g.cursorSlot = static_cast<std::int16_t>(slot);
 }
 
-// Stage C. Returns when the player answers N; Y ends the program.
+// The quit prompt on row 20, the clock running beside it. Returns when the
+// player answers N; Y ends the program.
 void askToQuit(GameState& g, Services& io) {
   auto& con = io.console;
   con.locate(20, 10, 1);
@@ -90,7 +92,7 @@ void askToQuit(GameState& g, Services& io) {
   }
 }
 
-// Stage B: polls until the cursor moves (true) or the player picks (false).
+// Polls until the cursor moves (true) or the player picks (false).
 bool pollUntilMoveOrPick(GameState& g, Services& io) {
   auto& con = io.console;
   for (;;) {
