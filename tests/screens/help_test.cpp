@@ -9,6 +9,7 @@
 namespace screens {
 namespace {
 
+using testing::modePrompt;
 using testing::ScreenWorld;
 using testing::Step;
 using testing::trimmedRight;
@@ -78,9 +79,6 @@ TEST(HelpScreen, WritesTheOptionsInForeground7OnTheNormalBackground) {
     EXPECT_EQ(w.console.cursorColumn(), 1);
   }
 }
-
-constexpr const char* modePrompt =
-    "Select new mode <E>xpert, <I>ntermediate, <B>eginner, or <RETURN>:";
 
 TEST(ModeSelection, KeysChooseTheModeAndReturnLeaves) {
   using game::GameMode;

@@ -12,12 +12,11 @@ namespace screens {
 namespace {
 
 using game::GameMode;
+using testing::menuPrompt;
 using testing::ScreenWorld;
 using testing::Step;
 using testing::trimmedRight;
 namespace keys = fakes::keys;
-
-constexpr const char* prompt = "When ready, press <O>ption change, <R>eview or <G>ame.";
 
 // The instructions as they stand while the menu waits, then ESC.
 void showUntilEsc(ScreenWorld& w, GameMode mode, int background = 1) {
@@ -47,7 +46,7 @@ const RowCase fixedRows[] = {
     {11, "order, until all the books are in order. Your score is based on the percentage"},
     {12, "percentage of correct selections you make."},
     {13, ""},
-    {23, prompt},
+    {23, menuPrompt},
     {24, ""},
     {25, ""},
 };
@@ -139,7 +138,7 @@ TEST(Instructions, PromptWaitsWithTheCursorShownAtColumn55) {
 TEST(Instructions, EscEndsTheProgramWithTheScreenInPlaceAndForeground7OnBlack) {
   ScreenWorld w;
   showUntilEsc(w, GameMode::Intermediate);
-  EXPECT_EQ(trimmedRight(w.rowText(23)), prompt);
+  EXPECT_EQ(trimmedRight(w.rowText(23)), menuPrompt);
   EXPECT_EQ(int{w.cell(1, 35).background}, 1);
   EXPECT_EQ(w.selectedColours(), std::make_pair(7, 0));
 }
@@ -211,7 +210,7 @@ TEST(Instructions, OptionChangeRedrawsWithTheChosenMode) {
     EXPECT_EQ(modeScreenRow1, std::string(19, ' ') + "Quarndellix Sequence Game");
     EXPECT_EQ(w.state.gameMode, c.after);
     EXPECT_EQ(redrawnRow14, c.row14);
-    EXPECT_EQ(redrawnRow23, prompt);
+    EXPECT_EQ(redrawnRow23, menuPrompt);
   }
 }
 

@@ -19,6 +19,11 @@
 
 namespace screens::testing {
 
+// The prompts of the start menu (row 23) and of the mode screen (row 24).
+inline constexpr const char* menuPrompt = "When ready, press <O>ption change, <R>eview or <G>ame.";
+inline constexpr const char* modePrompt =
+    "Select new mode <E>xpert, <I>ntermediate, <B>eginner, or <RETURN>:";
+
 // Text of a screen row without its trailing blanks.
 inline std::string trimmedRight(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);

@@ -14,14 +14,12 @@ namespace screens {
 namespace {
 
 using game::GameMode;
+using testing::menuPrompt;
+using testing::modePrompt;
 using testing::ScreenWorld;
 using testing::Step;
 using testing::trimmedRight;
 namespace keys = fakes::keys;
-
-constexpr const char* modePrompt =
-    "Select new mode <E>xpert, <I>ntermediate, <B>eginner, or <RETURN>:";
-constexpr const char* menuPrompt = "When ready, press <O>ption change, <R>eview or <G>ame.";
 
 // --- The command line ----------------------------------------------------
 
