@@ -17,6 +17,14 @@ inline std::string padded(std::string text, std::size_t width = 20) {
   return text;
 }
 
+// The 20 columns of an unplaced book's cell, plain or with the cursor mark.
+inline std::string plainCell(const GameState& g, int book) {
+  return padded("    " + g.bookNames(book));
+}
+inline std::string cursorCell(const GameState& g, int book) {
+  return padded("  \x10 " + g.bookNames(book));
+}
+
 // The text a placed slot of the ordered area shows, worked out from the slot.
 inline std::string orderedText(const GameState& g, int slot) {
   if (slot == 1) return "  OLD TESTAMENT";

@@ -190,8 +190,7 @@ TEST(WrongPicks, WhatEachModeShows) {
             << c.what << ", book " << book << " in slot " << slot;
         if (cell.foreground != (highlighted ? g.highlightForeground : 7)) break;
       }
-      EXPECT_EQ(rig.cellText(slot), padded("    " + g.bookNames(book)))
-          << c.what << ", slot " << slot;
+      EXPECT_EQ(rig.cellText(slot), plainCell(g, book)) << c.what << ", slot " << slot;
     }
     EXPECT_EQ(rig.w.rowText(21, 21, 44), " 64                    1                67  ") << c.what;
     EXPECT_EQ(rig.w.tunes.tunes, std::vector<std::string>{"tune 0"}) << c.what;

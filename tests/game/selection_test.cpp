@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/board.h"
+#include "game/board_check.h"
 #include "support/game_rig.h"
 
 namespace game {
@@ -13,18 +14,6 @@ namespace {
 using fakes::GameRig;
 using fakes::RigOptions;
 namespace keys = fakes::keys;
-
-std::string cursorCell(const GameState& g, int book) {
-  std::string text = "  \x10 " + g.bookNames(book);
-  text.resize(20, ' ');
-  return text;
-}
-
-std::string plainCell(const GameState& g, int book) {
-  std::string text = "    " + g.bookNames(book);
-  text.resize(20, ' ');
-  return text;
-}
 
 // A board in order whose unplaced area starts at the given slot, as it would
 // after that many correct picks less four.
