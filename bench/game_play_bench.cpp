@@ -23,12 +23,8 @@ void scriptPlayer(GameRig& rig, int wrongPicks, bool byMouse) {
       ++wrongDone;
       target = target == g.lastSlot ? target - 1 : target + 1;
     }
-    if (byMouse && (target == g.cursorSlot || target != g.lastMouseSlot)) {
-      const auto [column, row] = GameRig::nameCell(target);
-      rig.then(fakes::pointerAt(column, row)).then(fakes::clickAt(column, row));
-      return "";
-    }
-    return (g.hintShowing ? fakes::keys::f1 : "") + rig.arrowsTo(target) + " ";
+    if (byMouse && rig.pickByPointer(target)) return "";
+    return rig.keysToPick(target);
   };
 }
 

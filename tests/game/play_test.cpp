@@ -31,15 +31,8 @@ void playCorrectly(GameRig& rig, bool useMouse, std::vector<std::string>& faults
     if (!fault.empty())
       faults.push_back("before book " + std::to_string(g.nextBook) + ":\n" + fault);
     const int target = rig.slotOf(g.nextBook);
-    const std::string takeHintDown = g.hintShowing ? keys::f1 : "";
-    if (useMouse && (g.nextBook % 2 == 1) &&
-        (target == g.cursorSlot || target != g.lastMouseSlot)) {
-      const auto [column, row] = GameRig::nameCell(target);
-      rig.then(fakes::pointerAt(column, row));
-      rig.then(fakes::clickAt(column, row));
-      return "";
-    }
-    return takeHintDown + rig.arrowsTo(target) + " ";
+    if (useMouse && g.nextBook % 2 == 1 && rig.pickByPointer(target)) return "";
+    return rig.keysToPick(target);
   };
 }
 

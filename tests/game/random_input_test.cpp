@@ -52,7 +52,7 @@ std::string randomInput(std::mt19937& random, GameRig& rig) {
       // The right move, by keys.
       const GameState& g = rig.w.state;
       if (g.booksToGo == 0) return "l";
-      return (g.hintShowing ? keys::f1 : "") + rig.arrowsTo(rig.slotOf(g.nextBook)) + " ";
+      return rig.keysToPick(rig.slotOf(g.nextBook));
     }
   }
 }

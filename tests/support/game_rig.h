@@ -111,6 +111,21 @@ class GameRig {
 
   // Arrow keys that take the cursor from its slot to another.
   std::string arrowsTo(int slot) const { return arrowsBetween(w.state.cursorSlot, slot); }
+  // The keys that pick the book at a slot: F1 first while a hint shows (it
+  // takes the hint down), then the arrows there and SPACE.
+  std::string keysToPick(int slot) const {
+    return (w.state.hintShowing ? keys::f1 : "") + arrowsTo(slot) + " ";
+  }
+  // Queues a pick by the pointer, a move over the slot's name and a click,
+  // when that takes the cursor there: false, and nothing queued, when the
+  // slot is where the pointer last moved the cursor and the cursor has left.
+  bool pickByPointer(int slot) {
+    const game::GameState& g = w.state;
+    if (slot != g.cursorSlot && slot == g.lastMouseSlot) return false;
+    const auto [column, row] = nameCell(slot);
+    then(pointerAt(column, row)).then(clickAt(column, row));
+    return true;
+  }
 
   // The terminal cell over a slot's name.
   static std::pair<int, int> nameCell(int slot) {
