@@ -154,9 +154,13 @@ class ScreenPlayer:
     def errors(self):
         return int(self.screen.row_text(21)[42:48])
 
-    def play(self, timeout=10.0):
-        """Plays the game on the screen to its game-over prompt. The screen
-        object must also give send(keys) and wait_for(predicate, timeout)."""
+    def play(self, timeout=10.0, on_wrong_pick=None):
+        """Plays the game on the screen to its game-over prompt; after each
+        wrong pick calls on_wrong_pick(slot, picked book, wanted book) on the
+        screen as it stands. The screen object must also give send(keys) and
+        wait_for(predicate, timeout)."""
         while not self.game_over():
             self.screen.send(self.move())
             self.screen.wait_for(self.settled, timeout)
+            if self.last_kind == "wrong" and on_wrong_pick:
+                on_wrong_pick(*self.wrong_picked_books[-1])

@@ -37,13 +37,8 @@ class Game:
     def play(self, check_hint=None):
         """Plays to the game-over prompt; after each wrong pick calls
         check_hint(slot, picked book, wanted book) on the screen as it is."""
-        player, s = self.player, self.s
-        while not player.game_over():
-            s.send(player.move())
-            s.wait_for(player.settled)
-            if player.last_kind == "wrong" and check_hint:
-                check_hint(*player.wrong_picked_books[-1])
-        self.test.assertEqual(row(s, 20)[9:], GAME_OVER)
+        self.player.play(timeout=5.0, on_wrong_pick=check_hint)
+        self.test.assertEqual(row(self.s, 20)[9:], GAME_OVER)
 
     def expect_finished_board(self, wrong):
         s = self.s
