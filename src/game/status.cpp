@@ -3,6 +3,8 @@
 // starts at row 21, column 9. Screen rows and columns count from 1.
 #include "game/status.h"
 
+#include "game/board.h"
+
 namespace game {
 
 namespace {
@@ -49,12 +51,12 @@ void drawStatusArea(GameState& g, Services& io) {
   con.printText(modeName(g.gameMode));
   con.locate(24, 58);
   con.printText("<ESC> to quit");
-  g.booksToGo = 66;
+  g.booksToGo = bookCount;
   g.errorCount = 0;
 }
 
 void updateScore(GameState& g, Services& io) {
-  const int correct = 66 - g.booksToGo;
+  const int correct = bookCount - g.booksToGo;
   const int picks = correct + g.errorCount;
   // Every call follows a counted pick; the guard keeps a call before the
   // first one from dividing by zero.

@@ -3,11 +3,12 @@
 // 61, rows 1 to 18; the prompt and then the Good Luck line on row 20.
 #include "screens/review.h"
 
+#include "game/board.h"
+
 namespace screens {
 
 namespace {
 
-constexpr int firstNewTestamentBook = 40;
 constexpr int lastListRow = 18;
 constexpr int listColumnWidth = 20;
 
@@ -27,8 +28,8 @@ void showReviewList(game::GameState& g, game::Services& io) {
   int row = 2;
   int column = 1;
   int number = 1;
-  for (int book = 1; book <= 66; ++book) {
-    if (book == firstNewTestamentBook) {
+  for (int book = 1; book <= game::bookCount; ++book) {
+    if (book == game::lastOldTestamentBook + 1) {
       con.locate(row, column);
       con.printText(" NEW TESTAMENT");
       ++row;
