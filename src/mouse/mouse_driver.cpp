@@ -104,8 +104,8 @@ std::int16_t MouseDriver::mouseSlot(std::int16_t mouseButtons, std::int16_t& new
   pointerCacheX_ = x;
   pointerCacheY_ = y;
 
-  const int row = console::toInteger(y / 8.0 + 1);
-  const int column = console::toInteger(x / 8.0 + 1);
+  const int row = console::toInteger(y / double{pixelsPerCell} + 1);
+  const int column = console::toInteger(x / double{pixelsPerCell} + 1);
   const int boardColumn = console::wholePart(column / 20.0);
   const int offset = column - 20 * boardColumn;
   const bool overSlot = boardColumn <= 3 && offset >= 3 && offset <= 19 && row <= 18;
