@@ -34,6 +34,7 @@ void Console::locate(Omittable row, Omittable column, Omittable cursorShown) {
   if (row) screen_.cursorRow = clampTo(*row, 1, screenRows);
   if (column) screen_.cursorColumn = clampTo(*column, 1, screenColumns);
   if (cursorShown) screen_.cursorShown = *cursorShown != 0;
+  screenTouched_ = true;
 }
 
 void Console::setColour(Omittable foreground, Omittable background) {
@@ -46,6 +47,7 @@ void Console::clearScreen() {
   screen_.cursorRow = 1;
   screen_.cursorColumn = 1;
   clearedSincePresent_ = true;
+  screenTouched_ = true;
 }
 
 void Console::printText(std::string_view text) {
@@ -83,6 +85,7 @@ void Console::writeCharacter(std::uint8_t character) {
   if (screen_.cursorColumn == pendingWrapColumn) lineEnd();
   screen_.at(screen_.cursorRow, screen_.cursorColumn) = Cell{character, foreground_, background_};
   ++screen_.cursorColumn;
+  screenTouched_ = true;
 }
 
 // Rows 1-24 scroll; row 25 lies outside the scrolling region.
@@ -94,6 +97,7 @@ void Console::lineEnd() {
     ++screen_.cursorRow;
   }
   screen_.cursorColumn = 1;
+  screenTouched_ = true;
 }
 
 void Console::scrollUp() {

@@ -95,7 +95,9 @@ class Console {
   // Presenting.
   std::optional<Screen> shown_;  // what the terminal shows, when known
   TerminalState terminalState_;  // its cursor and pen, as far as known
+  bool screenTouched_ = true;    // the screen model may differ from shown_
   bool clearedSincePresent_ = false;
+  std::string presentBytes_;  // kept between presents for its capacity
   bool mouseReportingWanted_ = false;
   bool mouseReportingOn_ = false;
   bool tooSmallNoticeShown_ = false;

@@ -41,7 +41,8 @@ void Console::forgetShown() {
 }
 
 void Console::present() {
-  std::string bytes;
+  std::string& bytes = presentBytes_;
+  bytes.clear();
   if (terminal_.takeRepaintRequest()) {
     forgetShown();
     // A stop put the terminal back, mouse reporting included.
@@ -62,16 +63,22 @@ void Console::present() {
     }
   } else {
     tooSmallNoticeShown_ = false;
-    RenderSettings settings;
-    settings.utf8 = terminal_.utf8();
-    settings.clearBeyond = clearedSincePresent_ || !shown_;
-    settings.terminalRows = size.rows;
-    settings.terminalColumns = size.columns;
-    const std::string frame =
-        renderFrame(shown_ ? &*shown_ : nullptr, screen_, settings, terminalState_);
-    // No bytes means the terminal already shows this screen.
-    if (!frame.empty() || !shown_) shown_ = screen_;
-    bytes += frame;
+    // Untouched since the last frame, the screen needs no bytes: the
+    // terminal's cursor was left where the screen shows it.
+    if (!shown_ || screenTouched_) {
+      RenderSettings settings;
+      settings.utf8 = terminal_.utf8();
+      settings.clearBeyond = clearedSincePresent_ || !shown_;
+      settings.terminalRows = size.rows;
+      settings.terminalColumns = size.columns;
+      if (shown_) {
+        renderUpdate(*shown_, screen_, settings, terminalState_, bytes);
+      } else {
+        bytes += renderFrame(nullptr, screen_, settings, terminalState_);
+        shown_ = screen_;
+      }
+      screenTouched_ = false;
+    }
     clearedSincePresent_ = false;
   }
   if (!bytes.empty()) terminal_.write(bytes);
@@ -158,6 +165,7 @@ void Console::setMouseReporting(bool on) {
 void Console::endProgram() {
   for (auto& action : endActions_) action();
   screen_.cursorShown = true;
+  screenTouched_ = true;
   present();
   std::string bytes = "\x1b[0m";
   if (mouseReportingOn_) bytes += mouseOff;

@@ -3,12 +3,16 @@
 // or rewrites the unchanged cells between them, whichever takes fewer bytes.
 // Colours go out as SGR only when the pen changes. Coordinates are 1-based
 // screen rows and columns, equal to the terminal's.
+//
+// It runs on nearly every poll, so the cost of each candidate move is worked
+// out from its digits and only the chosen one is written, straight into the
+// output buffer.
 #include "console/render.h"
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
-#include <string_view>
 
 #include "console/cp437.h"
 
@@ -32,16 +36,70 @@ int backgroundCode(int pc) {
   return 40 + ansi(pc);
 }
 
+int digitCount(int n) {
+  int count = 1;
+  for (; n >= 10; n /= 10) ++count;
+  return count;
+}
+
 void appendNumber(std::string& out, int n) {
-  out += std::to_string(n);
+  std::array<char, 12> digits{};
+  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), n);
+  out.append(digits.data(), result.ptr);
+}
+
+// The bytes that show one character code.
+struct Glyph {
+  std::array<char, 4> bytes{};
+  std::size_t length = 0;
+};
+using GlyphTable = std::array<Glyph, 256>;
+
+GlyphTable makeGlyphTable(bool utf8) {
+  GlyphTable table;
+  for (std::size_t code = 0; code < table.size(); ++code) {
+    Glyph& glyph = table[code];
+    if (utf8) {
+      const std::string_view bytes = cp437Utf8(static_cast<std::uint8_t>(code));
+      glyph.length = std::min(bytes.size(), glyph.bytes.size());
+      std::copy_n(bytes.begin(), glyph.length, glyph.bytes.begin());
+    } else {
+      glyph.bytes[0] = cp437AsciiStandIn(static_cast<std::uint8_t>(code));
+      glyph.length = 1;
+    }
+  }
+  return table;
+}
+
+const GlyphTable& glyphTable(bool utf8) {
+  static const GlyphTable utf8Table = makeGlyphTable(true);
+  static const GlyphTable asciiTable = makeGlyphTable(false);
+  return utf8 ? utf8Table : asciiTable;
+}
+
+// A way to move the cursor and its length in bytes.
+struct Move {
+  enum class Kind { Absolute, CarriageReturn, Column, Right, Backspaces, Left, NextLine, Down, Up };
+  Kind kind = Kind::Absolute;
+  int count = 0;  // the distance, or the column for Column
+  int bytes = 0;
+};
+
+// Length of CSI n <final>, where n is left out when it is 1.
+int sequenceLength(int n) {
+  return 3 + (n != 1 ? digitCount(n) : 0);
+}
+
+// Length of CSI row;column H, with the defaults of 1 left out.
+int positionLength(int row, int column) {
+  if (row == 1 && column == 1) return 3;
+  return 3 + digitCount(row) + (column != 1 ? 1 + digitCount(column) : 0);
 }
 
 class FrameWriter {
  public:
-  FrameWriter(const RenderSettings& settings, TerminalState& state)
-      : settings_(settings), state_(state) {}
-
-  std::string& out() { return out_; }
+  FrameWriter(const RenderSettings& settings, TerminalState& state, std::string& out)
+      : settings_(settings), state_(state), out_(out), glyphs_(glyphTable(settings.utf8)) {}
 
   void clearOutside() {
     // Cleared in the terminal's default colours: that area is not ours.
@@ -64,17 +122,19 @@ class FrameWriter {
     state_.foreground = state_.background = -1;
   }
 
-  // Writes the cells of one row whose `changed` flag is set.
-  void writeRow(const Screen& next, int row, const std::array<bool, screenColumns + 1>& changed) {
-    int column = 1;
-    while (column <= screenColumns) {
-      if (!changed[static_cast<std::size_t>(column)]) {
-        ++column;
-        continue;
+  // Writes the cells of one row that differ from `last` (all of them when
+  // there is no `last`). Unchanged blocks of cells are passed over as memory.
+  void writeRow(const Cell* last, const Screen& next, int row) {
+    constexpr std::size_t block = 8;
+    static_assert(screenColumns % block == 0);
+    const Cell* cells = &next.at(row, 1);
+    for (std::size_t start = 0; start < screenColumns; start += block) {
+      if (last && std::memcmp(last + start, cells + start, block * sizeof(Cell)) == 0) continue;
+      for (std::size_t i = start; i < start + block; ++i) {
+        if (last && last[i] == cells[i]) continue;
+        reach(next, row, static_cast<int>(i) + 1);
+        writeCell(cells[i]);
       }
-      reach(next, row, column);
-      writeCell(next.at(row, column));
-      ++column;
     }
   }
 
@@ -83,7 +143,7 @@ class FrameWriter {
   void placeCursor(const Screen& next) {
     const int column = next.cursorColumn > screenColumns ? screenColumns : next.cursorColumn;
     if (state_.row != next.cursorRow || state_.column != column) {
-      out_ += cheapestMove(next.cursorRow, column);
+      writeMove(cheapestMove(next.cursorRow, column), next.cursorRow, column);
       state_.row = next.cursorRow;
       state_.column = column;
     }
@@ -94,165 +154,203 @@ class FrameWriter {
   // cells before it on the same row, whichever is shorter.
   void reach(const Screen& next, int row, int column) {
     if (state_.row == row && state_.column == column) return;
-    const std::string move = cheapestMove(row, column);
-    if (state_.row == row && state_.column >= 1 && state_.column < column) {
-      std::string bridge;
-      int foreground = state_.foreground;
-      int background = state_.background;
-      for (int c = state_.column; c < column && bridge.size() < move.size(); ++c) {
-        const Cell& cell = next.at(row, c);
-        bridge += colourChange(cell, foreground, background);
-        foreground = cell.foreground;
-        background = cell.background;
-        bridge += glyph(cell.character);
-      }
-      if (bridge.size() < move.size()) {
-        for (int c = state_.column; c < column; ++c) writeCell(next.at(row, c));
-        return;
-      }
+    const Move move = cheapestMove(row, column);
+    if (state_.row == row && state_.column >= 1 && state_.column < column &&
+        bridgeLength(next, row, column, move.bytes) < move.bytes) {
+      for (int c = state_.column; c < column; ++c) writeCell(next.at(row, c));
+      return;
     }
-    out_ += move;
+    writeMove(move, row, column);
     state_.row = row;
     state_.column = column;
+  }
+
+  // The bytes that rewrite the cells from the cursor up to `column`, counted
+  // only until they reach `limit`.
+  int bridgeLength(const Screen& next, int row, int column, int limit) const {
+    int bytes = 0;
+    int foreground = state_.foreground;
+    int background = state_.background;
+    for (int c = state_.column; c < column && bytes < limit; ++c) {
+      const Cell& cell = next.at(row, c);
+      bytes += colourChangeLength(cell, foreground, background);
+      foreground = cell.foreground;
+      background = cell.background;
+      bytes += static_cast<int>(glyphs_[cell.character].length);
+    }
+    return bytes;
   }
 
   void moveAbsolute(int row, int column) {
-    out_ += cursorPosition(row, column);
+    writeMove(Move{}, row, column);
     state_.row = row;
     state_.column = column;
   }
 
-  static std::string cursorPosition(int row, int column) {
-    std::string s = "\x1b[";
-    if (row != 1 || column != 1) {
-      appendNumber(s, row);
-      if (column != 1) {
-        s += ';';
-        appendNumber(s, column);
-      }
-    }
-    s += 'H';
-    return s;
-  }
-
-  static std::string sequence(int n, char final) {
-    std::string s = "\x1b[";
-    if (n != 1) appendNumber(s, n);
-    s += final;
-    return s;
-  }
-
-  // The shortest bytes that move the cursor from where the terminal has it.
-  // After a write in column 80 the terminal's wrap is pending and the
-  // terminals differ in what a relative move does then, so only absolute
-  // moves and carriage return are used from there.
-  std::string cheapestMove(int row, int column) const {
-    std::string best = cursorPosition(row, column);
-    auto consider = [&best](std::string candidate) {
-      if (candidate.size() < best.size()) best = std::move(candidate);
+  // The shortest bytes that move the cursor from where the terminal has it;
+  // of equal lengths the first considered wins. After a write in column 80
+  // the terminal's wrap is pending and the terminals differ in what a
+  // relative move does then, so only absolute moves and carriage return are
+  // used from there.
+  Move cheapestMove(int row, int column) const {
+    using Kind = Move::Kind;
+    Move best{Kind::Absolute, 0, positionLength(row, column)};
+    auto consider = [&best](Kind kind, int count, int bytes) {
+      if (bytes < best.bytes) best = Move{kind, count, bytes};
     };
     if (state_.row == 0) return best;
     const bool wrapPending = state_.column > screenColumns;
     if (state_.row == row) {
-      if (column == 1) consider("\r");
-      consider(sequence(column, 'G'));
-      if (!wrapPending && column > state_.column) consider(sequence(column - state_.column, 'C'));
+      if (column == 1) consider(Kind::CarriageReturn, 0, 1);
+      consider(Kind::Column, column, sequenceLength(column));
+      if (!wrapPending && column > state_.column) {
+        const int forward = column - state_.column;
+        consider(Kind::Right, forward, sequenceLength(forward));
+      }
       if (!wrapPending && column < state_.column) {
         const int back = state_.column - column;
-        if (back <= 3) consider(std::string(static_cast<std::size_t>(back), '\b'));
-        consider(sequence(back, 'D'));
+        if (back <= 3) consider(Kind::Backspaces, back, back);
+        consider(Kind::Left, back, sequenceLength(back));
       }
     } else if (row == state_.row + 1 && column == 1) {
       // Line feed never scrolls here: the row is at most 25 and the terminal
       // has at least 25 rows.
-      consider("\r\n");
+      consider(Kind::NextLine, 0, 2);
     } else if (!wrapPending && column == state_.column) {
-      consider(row > state_.row ? sequence(row - state_.row, 'B')
-                                : sequence(state_.row - row, 'A'));
+      if (row > state_.row) {
+        consider(Kind::Down, row - state_.row, sequenceLength(row - state_.row));
+      } else {
+        consider(Kind::Up, state_.row - row, sequenceLength(state_.row - row));
+      }
     }
     return best;
   }
 
-  static std::string colourChange(const Cell& cell, int foreground, int background) {
-    const bool newForeground = cell.foreground != foreground;
-    const bool newBackground = cell.background != background;
-    if (!newForeground && !newBackground) return {};
-    std::string s = "\x1b[";
-    if (newForeground) appendNumber(s, foregroundCode(cell.foreground));
-    if (newForeground && newBackground) s += ';';
-    if (newBackground) appendNumber(s, backgroundCode(cell.background));
-    s += 'm';
-    return s;
+  void writeMove(const Move& move, int row, int column) {
+    switch (move.kind) {
+      case Move::Kind::Absolute:
+        out_ += "\x1b[";
+        if (row != 1 || column != 1) {
+          appendNumber(out_, row);
+          if (column != 1) {
+            out_ += ';';
+            appendNumber(out_, column);
+          }
+        }
+        out_ += 'H';
+        break;
+      case Move::Kind::CarriageReturn:
+        out_ += '\r';
+        break;
+      case Move::Kind::Column:
+        writeSequence(move.count, 'G');
+        break;
+      case Move::Kind::Right:
+        writeSequence(move.count, 'C');
+        break;
+      case Move::Kind::Backspaces:
+        out_.append(static_cast<std::size_t>(move.count), '\b');
+        break;
+      case Move::Kind::Left:
+        writeSequence(move.count, 'D');
+        break;
+      case Move::Kind::NextLine:
+        out_ += "\r\n";
+        break;
+      case Move::Kind::Down:
+        writeSequence(move.count, 'B');
+        break;
+      case Move::Kind::Up:
+        writeSequence(move.count, 'A');
+        break;
+    }
   }
 
-  std::string_view glyph(std::uint8_t character) const {
-    if (settings_.utf8) return cp437Utf8(character);
-    standIn_ = cp437AsciiStandIn(character);
-    return {&standIn_, 1};
+  void writeSequence(int n, char final) {
+    out_ += "\x1b[";
+    if (n != 1) appendNumber(out_, n);
+    out_ += final;
+  }
+
+  static int colourChangeLength(const Cell& cell, int foreground, int background) {
+    const bool newForeground = cell.foreground != foreground;
+    const bool newBackground = cell.background != background;
+    if (!newForeground && !newBackground) return 0;
+    return 3 + (newForeground ? digitCount(foregroundCode(cell.foreground)) : 0) +
+           (newForeground && newBackground ? 1 : 0) +
+           (newBackground ? digitCount(backgroundCode(cell.background)) : 0);
   }
 
   void writeCell(const Cell& cell) {
-    out_ += colourChange(cell, state_.foreground, state_.background);
-    state_.foreground = cell.foreground;
-    state_.background = cell.background;
-    out_ += glyph(cell.character);
+    const bool newForeground = cell.foreground != state_.foreground;
+    const bool newBackground = cell.background != state_.background;
+    if (newForeground || newBackground) {
+      out_ += "\x1b[";
+      if (newForeground) appendNumber(out_, foregroundCode(cell.foreground));
+      if (newForeground && newBackground) out_ += ';';
+      if (newBackground) appendNumber(out_, backgroundCode(cell.background));
+      out_ += 'm';
+      state_.foreground = cell.foreground;
+      state_.background = cell.background;
+    }
+    const Glyph& glyph = glyphs_[cell.character];
+    out_.append(glyph.bytes.data(), glyph.length);
     ++state_.column;
   }
 
   const RenderSettings& settings_;
   TerminalState& state_;
-  std::string out_;
-  mutable char standIn_ = ' ';
+  std::string& out_;
+  const GlyphTable& glyphs_;
 };
 
-// Cells are three bytes with no padding, so the grids compare as memory:
-// this check runs on every idle poll.
-bool sameCells(const Screen& a, const Screen& b) {
-  static_assert(sizeof(Cell) == 3 && sizeof(a.cells) == 3 * screenRows * screenColumns);
-  return std::memcmp(a.cells.data(), b.cells.data(), sizeof a.cells) == 0;
-}
-
+// Cells are three bytes with no padding, so rows compare as memory.
 bool sameRow(const Screen& a, const Screen& b, int row) {
+  static_assert(sizeof(Cell) == 3 && sizeof(a.cells) == 3 * screenRows * screenColumns);
   return std::memcmp(&a.at(row, 1), &b.at(row, 1), sizeof(Cell) * screenColumns) == 0;
 }
 
-}  // namespace
-
-std::string renderFrame(const Screen* last, const Screen& next, const RenderSettings& settings,
-                        TerminalState& state) {
+// Appends the bytes from `last` to `next`; when `keep` is given, each row
+// written is copied into it (`keep` may be `last` itself).
+void paint(const Screen* last, const Screen& next, const RenderSettings& settings,
+           TerminalState& state, std::string& out, Screen* keep) {
   const bool cursorVisibilityChanged = !last || last->cursorShown != next.cursorShown;
-  const bool cursorInPlace =
-      !next.cursorShown ||
-      (state.row == next.cursorRow && state.column == std::min(next.cursorColumn, screenColumns));
-  if (last && !settings.clearBeyond && !cursorVisibilityChanged && cursorInPlace &&
-      sameCells(*last, next)) {
-    return {};
-  }
-  FrameWriter writer(settings, state);
-  std::string& out = writer.out();
+  FrameWriter writer(settings, state, out);
   // Hidden first, so that the cursor never flickers across the cells drawn.
   if (cursorVisibilityChanged && !next.cursorShown) out += "\x1b[?25l";
   if (settings.clearBeyond) writer.clearOutside();
   if (!last) writer.resetAttributes();
   for (int row = 1; row <= screenRows; ++row) {
     if (last && sameRow(*last, next, row)) continue;
-    std::array<bool, screenColumns + 1> changed{};
-    bool any = false;
-    for (int column = 1; column <= screenColumns; ++column) {
-      const bool differs = !last || last->at(row, column) != next.at(row, column);
-      changed[static_cast<std::size_t>(column)] = differs;
-      any = any || differs;
-    }
-    if (any) writer.writeRow(next, row, changed);
+    writer.writeRow(last ? &last->at(row, 1) : nullptr, next, row);
+    if (keep) std::copy_n(&next.at(row, 1), screenColumns, &keep->at(row, 1));
   }
   if (next.cursorShown) writer.placeCursor(next);
   if (cursorVisibilityChanged && next.cursorShown) out += "\x1b[?25h";
-  return std::move(out);
+  if (keep) {
+    keep->cursorRow = next.cursorRow;
+    keep->cursorColumn = next.cursorColumn;
+    keep->cursorShown = next.cursorShown;
+  }
+}
+
+}  // namespace
+
+std::string renderFrame(const Screen* last, const Screen& next, const RenderSettings& settings,
+                        TerminalState& state) {
+  std::string out;
+  paint(last, next, settings, state, out, nullptr);
+  return out;
 }
 
 std::string renderFrame(const Screen* last, const Screen& next, const RenderSettings& settings) {
   TerminalState unknown;
   return renderFrame(last, next, settings, unknown);
+}
+
+void renderUpdate(Screen& shown, const Screen& next, const RenderSettings& settings,
+                  TerminalState& state, std::string& out) {
+  paint(&shown, next, settings, state, out, &shown);
 }
 
 }  // namespace console

@@ -1,6 +1,6 @@
 // Presenting the screen model: the bytes that bring a terminal showing one
-// frame to showing the next. A pure function; the back end writes the result
-// in one call and keeps `next` as the new `last`.
+// frame to showing the next. The back end writes them in one call and keeps
+// `next` as the new `last`; renderUpdate does that keeping itself.
 //
 // Coordinates are the screen's 1-based rows and columns, which are also the
 // terminal's: the 80x25 screen sits at the terminal's top-left.
@@ -36,5 +36,10 @@ std::string renderFrame(const Screen* last, const Screen& next, const RenderSett
                         TerminalState& state);
 // The same from an unknown cursor position and pen.
 std::string renderFrame(const Screen* last, const Screen& next, const RenderSettings& settings);
+// Appends to `out` the bytes from `shown` to `next`, as renderFrame(&shown,
+// ...) would give them, and makes `shown` equal to `next` by copying only the
+// rows that changed.
+void renderUpdate(Screen& shown, const Screen& next, const RenderSettings& settings,
+                  TerminalState& state, std::string& out);
 
 }  // namespace console
