@@ -48,6 +48,7 @@ void Console::clearScreen() {
   screen_.cursorColumn = 1;
   clearedSincePresent_ = true;
   screenTouched_ = true;
+  touchedRows_ = allRows;
 }
 
 void Console::printText(std::string_view text) {
@@ -84,6 +85,7 @@ int Console::cursorColumn() const {
 void Console::writeCharacter(std::uint8_t character) {
   if (screen_.cursorColumn == pendingWrapColumn) lineEnd();
   screen_.at(screen_.cursorRow, screen_.cursorColumn) = Cell{character, foreground_, background_};
+  touchedRows_ |= rowBit(screen_.cursorRow);
   ++screen_.cursorColumn;
   screenTouched_ = true;
 }
@@ -106,6 +108,7 @@ void Console::scrollUp() {
   };
   std::copy(rowStart(2), rowStart(screenRows), rowStart(1));
   std::fill(rowStart(screenRows - 1), rowStart(screenRows), Cell{' ', foreground_, background_});
+  touchedRows_ = allRows;
 }
 
 // An item that would run past column 80 starts on the next row, unless it

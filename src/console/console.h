@@ -93,9 +93,10 @@ class Console {
   std::uint8_t background_ = 0;
 
   // Presenting.
-  std::optional<Screen> shown_;  // what the terminal shows, when known
-  TerminalState terminalState_;  // its cursor and pen, as far as known
-  bool screenTouched_ = true;    // the screen model may differ from shown_
+  std::optional<Screen> shown_;   // what the terminal shows, when known
+  TerminalState terminalState_;   // its cursor and pen, as far as known
+  bool screenTouched_ = true;     // the screen model may differ from shown_
+  RowSet touchedRows_ = allRows;  // the rows whose cells may differ from shown_
   bool clearedSincePresent_ = false;
   std::string presentBytes_;  // kept between presents for its capacity
   bool mouseReportingWanted_ = false;

@@ -72,12 +72,13 @@ void Console::present() {
       settings.terminalRows = size.rows;
       settings.terminalColumns = size.columns;
       if (shown_) {
-        renderUpdate(*shown_, screen_, settings, terminalState_, bytes);
+        renderUpdate(*shown_, screen_, touchedRows_, settings, terminalState_, bytes);
       } else {
         bytes += renderFrame(nullptr, screen_, settings, terminalState_);
         shown_ = screen_;
       }
       screenTouched_ = false;
+      touchedRows_ = 0;
     }
     clearedSincePresent_ = false;
   }

@@ -310,9 +310,10 @@ bool sameRow(const Screen& a, const Screen& b, int row) {
   return std::memcmp(&a.at(row, 1), &b.at(row, 1), sizeof(Cell) * screenColumns) == 0;
 }
 
-// Appends the bytes from `last` to `next`; when `keep` is given, each row
-// written is copied into it (`keep` may be `last` itself).
-void paint(const Screen* last, const Screen& next, const RenderSettings& settings,
+// Appends the bytes from `last` to `next`, looking only at the `touched`
+// rows; when `keep` is given, each row written is copied into it (`keep` may
+// be `last` itself).
+void paint(const Screen* last, const Screen& next, RowSet touched, const RenderSettings& settings,
            TerminalState& state, std::string& out, Screen* keep) {
   const bool cursorVisibilityChanged = !last || last->cursorShown != next.cursorShown;
   FrameWriter writer(settings, state, out);
@@ -321,7 +322,7 @@ void paint(const Screen* last, const Screen& next, const RenderSettings& setting
   if (settings.clearBeyond) writer.clearOutside();
   if (!last) writer.resetAttributes();
   for (int row = 1; row <= screenRows; ++row) {
-    if (last && sameRow(*last, next, row)) continue;
+    if (last && ((touched & rowBit(row)) == 0 || sameRow(*last, next, row))) continue;
     writer.writeRow(last ? &last->at(row, 1) : nullptr, next, row);
     if (keep) std::copy_n(&next.at(row, 1), screenColumns, &keep->at(row, 1));
   }
@@ -339,7 +340,7 @@ void paint(const Screen* last, const Screen& next, const RenderSettings& setting
 std::string renderFrame(const Screen* last, const Screen& next, const RenderSettings& settings,
                         TerminalState& state) {
   std::string out;
-  paint(last, next, settings, state, out, nullptr);
+  paint(last, next, allRows, settings, state, out, nullptr);
   return out;
 }
 
@@ -348,9 +349,9 @@ std::string renderFrame(const Screen* last, const Screen& next, const RenderSett
   return renderFrame(last, next, settings, unknown);
 }
 
-void renderUpdate(Screen& shown, const Screen& next, const RenderSettings& settings,
+void renderUpdate(Screen& shown, const Screen& next, RowSet touched, const RenderSettings& settings,
                   TerminalState& state, std::string& out) {
-  paint(&shown, next, settings, state, out, &shown);
+  paint(&shown, next, touched, settings, state, out, &shown);
 }
 
 }  // namespace console
