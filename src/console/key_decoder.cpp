@@ -418,13 +418,19 @@ Step parseCsi(std::string_view bytes) {
 // ESC O ...; bytes starts with ESC O.
 Step parseSs3(std::string_view bytes) {
   std::size_t i = 2;
-  while (i < bytes.size() && i < longestSequence &&
-         isParameterByte(static_cast<unsigned char>(bytes[i]))) {
-    ++i;
+  while (i < bytes.size() && isParameterByte(static_cast<unsigned char>(bytes[i]))) ++i;
+  if (i == bytes.size()) {
+    if (i > longestSequence) {
+      Step step;
+      step.kind = Step::Kind::StartSkip;
+      step.length = i;
+      return step;
+    }
+    return partial();
   }
-  if (i == bytes.size()) return partial();
   const auto final = static_cast<unsigned char>(bytes[i]);
   if (!isFinalByte(final)) return keyStep(i, std::nullopt);
+  if (i > longestSequence) return keyStep(i + 1, std::nullopt);  // no key sends this
   const Parameters p = parseParameters(bytes.substr(2, i - 2));
   if (p.prefix != 0) return keyStep(i + 1, std::nullopt);
   // Some terminals put the modifier alone after SS3 (ESC O 5 A).

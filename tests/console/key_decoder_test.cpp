@@ -186,6 +186,7 @@ const std::vector<Case>& cases() {
       {"unfinished sequence at the end", "\x1b[1;5", {}},
       {"unfinished SS3 at the end", "\x1bO", {}},
       {"overlong parameters", "\x1b[" + std::string(100, '1') + "Ab", {"'b'"}},
+      {"overlong SS3 parameters", "\x1bO" + std::string(100, '1') + "Ab", {"'b'"}},
       // Several keys in one read.
       {"keys around an arrow", "a\x1b[Bb", {"'a'", "scan80", "'b'"}},
       // Mouse reports: SGR 1006.
@@ -277,6 +278,8 @@ TEST(KeyDecoder, HonoursItsTimeouts) {
       {"unfinished UTF-8 dropped", {{0.0, "\xe2\x95", {}}, {0.6, "", {}}, {0.7, "a", {"'a'"}}}},
       {"overlong sequence dropped to its end across reads",
        {{0.0, "\x1b[" + std::string(40, '1'), {}}, {0.1, "1;5A", {}}, {0.2, "b", {"'b'"}}}},
+      {"overlong SS3 sequence dropped to its end across reads",
+       {{0.0, "\x1bO" + std::string(40, '1'), {}}, {0.1, "1E", {}}, {0.2, "b", {"'b'"}}}},
       {"overlong sequence that never ends stops being skipped",
        {{0.0, "\x1b[" + std::string(40, '1'), {}}, {0.6, "", {}}, {0.7, "1", {"'1'"}}}},
       {"CR then LF at once is one enter",
