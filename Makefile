@@ -6,7 +6,7 @@ ARGS   ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: play test build deps configure sanitize tsan bench install package format tidy clean
+.PHONY: play test build deps configure sanitize sanitize-unit tsan bench install package format tidy clean
 
 deps:
 	@scripts/setup-deps
@@ -20,12 +20,22 @@ build: configure
 play: build
 	@$(BUILD)/src/quarndellix $(ARGS)
 
-# The whole suite: unit and end-to-end tests on the release build, then the
+UNIT_TESTS = console_tests mouse_tests game_tests screens_tests
+
+# The whole suite: unit and end-to-end tests on the release build, the unit
+# tests again under the address and undefined-behaviour sanitizers, and the
 # tune player's tests under ThreadSanitizer.
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory sanitize-unit
 	@$(MAKE) --no-print-directory tsan
 
+sanitize-unit: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build build/asan -j $(JOBS) --target $(UNIT_TESTS)
+	@ctest --test-dir build/asan --output-on-failure -j $(JOBS) -E '^e2e\.'
+
+# Everything under the address and undefined-behaviour sanitizers, end to end included.
 sanitize: deps
 	@cmake --preset asan >/dev/null
 	@cmake --build build/asan -j $(JOBS)
