@@ -5,8 +5,8 @@
 // screen rows and columns, equal to the terminal's.
 //
 // It runs on nearly every poll, so the cost of each candidate move is worked
-// out from its digits and only the chosen one is written, straight into the
-// output buffer.
+// out from its digits and only the chosen one is written, and the bytes are
+// gathered in a fixed buffer before they go to the output string.
 #include "console/render.h"
 
 #include <algorithm>
@@ -40,12 +40,6 @@ int digitCount(int n) {
   int count = 1;
   for (; n >= 10; n /= 10) ++count;
   return count;
-}
-
-void appendNumber(std::string& out, int n) {
-  std::array<char, 12> digits{};
-  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), n);
-  out.append(digits.data(), result.ptr);
 }
 
 // The bytes that show one character code.
@@ -96,29 +90,43 @@ int positionLength(int row, int column) {
   return 3 + digitCount(row) + (column != 1 ? 1 + digitCount(column) : 0);
 }
 
+// Everything put is in `out` once the writer is gone.
 class FrameWriter {
  public:
   FrameWriter(const RenderSettings& settings, TerminalState& state, std::string& out)
       : settings_(settings), state_(state), out_(out), glyphs_(glyphTable(settings.utf8)) {}
+  FrameWriter(const FrameWriter&) = delete;
+  FrameWriter& operator=(const FrameWriter&) = delete;
+  ~FrameWriter() { flush(); }
+
+  void put(std::string_view bytes) {
+    if (used_ + bytes.size() > buffer_.size()) flush();
+    if (bytes.size() > buffer_.size()) {
+      out_ += bytes;
+      return;
+    }
+    std::copy(bytes.begin(), bytes.end(), buffer_.begin() + used_);
+    used_ += bytes.size();
+  }
 
   void clearOutside() {
     // Cleared in the terminal's default colours: that area is not ours.
-    out_ += "\x1b[0m";
+    put("\x1b[0m");
     state_.foreground = state_.background = -1;
     if (settings_.terminalColumns > screenColumns) {
       for (int row = 1; row <= screenRows; ++row) {
         moveAbsolute(row, screenColumns + 1);
-        out_ += "\x1b[K";
+        put("\x1b[K");
       }
     }
     if (settings_.terminalRows > screenRows) {
       moveAbsolute(screenRows + 1, 1);
-      out_ += "\x1b[J";
+      put("\x1b[J");
     }
   }
 
   void resetAttributes() {
-    out_ += "\x1b[0m";
+    put("\x1b[0m");
     state_.foreground = state_.background = -1;
   }
 
@@ -229,18 +237,18 @@ class FrameWriter {
   void writeMove(const Move& move, int row, int column) {
     switch (move.kind) {
       case Move::Kind::Absolute:
-        out_ += "\x1b[";
+        put("\x1b[");
         if (row != 1 || column != 1) {
-          appendNumber(out_, row);
+          putNumber(row);
           if (column != 1) {
-            out_ += ';';
-            appendNumber(out_, column);
+            put(";");
+            putNumber(column);
           }
         }
-        out_ += 'H';
+        put("H");
         break;
       case Move::Kind::CarriageReturn:
-        out_ += '\r';
+        put("\r");
         break;
       case Move::Kind::Column:
         writeSequence(move.count, 'G');
@@ -249,13 +257,13 @@ class FrameWriter {
         writeSequence(move.count, 'C');
         break;
       case Move::Kind::Backspaces:
-        out_.append(static_cast<std::size_t>(move.count), '\b');
+        put(std::string_view("\b\b\b").substr(0, static_cast<std::size_t>(move.count)));
         break;
       case Move::Kind::Left:
         writeSequence(move.count, 'D');
         break;
       case Move::Kind::NextLine:
-        out_ += "\r\n";
+        put("\r\n");
         break;
       case Move::Kind::Down:
         writeSequence(move.count, 'B');
@@ -267,9 +275,9 @@ class FrameWriter {
   }
 
   void writeSequence(int n, char final) {
-    out_ += "\x1b[";
-    if (n != 1) appendNumber(out_, n);
-    out_ += final;
+    put("\x1b[");
+    if (n != 1) putNumber(n);
+    put(std::string_view(&final, 1));
   }
 
   static int colourChangeLength(const Cell& cell, int foreground, int background) {
@@ -285,23 +293,42 @@ class FrameWriter {
     const bool newForeground = cell.foreground != state_.foreground;
     const bool newBackground = cell.background != state_.background;
     if (newForeground || newBackground) {
-      out_ += "\x1b[";
-      if (newForeground) appendNumber(out_, foregroundCode(cell.foreground));
-      if (newForeground && newBackground) out_ += ';';
-      if (newBackground) appendNumber(out_, backgroundCode(cell.background));
-      out_ += 'm';
+      put("\x1b[");
+      if (newForeground) putNumber(foregroundCode(cell.foreground));
+      if (newForeground && newBackground) put(";");
+      if (newBackground) putNumber(backgroundCode(cell.background));
+      put("m");
       state_.foreground = cell.foreground;
       state_.background = cell.background;
     }
+    // All four bytes are copied, a fixed size, and only `length` kept.
     const Glyph& glyph = glyphs_[cell.character];
-    out_.append(glyph.bytes.data(), glyph.length);
+    if (used_ + glyph.bytes.size() > buffer_.size()) flush();
+    std::copy(glyph.bytes.begin(), glyph.bytes.end(), buffer_.begin() + used_);
+    used_ += glyph.length;
     ++state_.column;
+  }
+
+  void putNumber(int n) {
+    constexpr std::size_t widest = 11;
+    if (used_ + widest > buffer_.size()) flush();
+    const auto result = std::to_chars(buffer_.data() + used_, buffer_.data() + buffer_.size(), n);
+    used_ = static_cast<std::size_t>(result.ptr - buffer_.data());
+  }
+
+  void flush() {
+    out_.append(buffer_.data(), used_);
+    used_ = 0;
   }
 
   const RenderSettings& settings_;
   TerminalState& state_;
   std::string& out_;
   const GlyphTable& glyphs_;
+  // Bytes go to `out_` in runs from here: appending a byte or two at a time
+  // to the string costs more than the work that chooses them.
+  std::array<char, 512> buffer_{};
+  std::size_t used_ = 0;
 };
 
 // Cells are three bytes with no padding, so rows compare as memory.
@@ -318,7 +345,7 @@ void paint(const Screen* last, const Screen& next, RowSet touched, const RenderS
   const bool cursorVisibilityChanged = !last || last->cursorShown != next.cursorShown;
   FrameWriter writer(settings, state, out);
   // Hidden first, so that the cursor never flickers across the cells drawn.
-  if (cursorVisibilityChanged && !next.cursorShown) out += "\x1b[?25l";
+  if (cursorVisibilityChanged && !next.cursorShown) writer.put("\x1b[?25l");
   if (settings.clearBeyond) writer.clearOutside();
   if (!last) writer.resetAttributes();
   for (int row = 1; row <= screenRows; ++row) {
@@ -327,7 +354,7 @@ void paint(const Screen* last, const Screen& next, RowSet touched, const RenderS
     if (keep) std::copy_n(&next.at(row, 1), screenColumns, &keep->at(row, 1));
   }
   if (next.cursorShown) writer.placeCursor(next);
-  if (cursorVisibilityChanged && next.cursorShown) out += "\x1b[?25h";
+  if (cursorVisibilityChanged && next.cursorShown) writer.put("\x1b[?25h");
   if (keep) {
     keep->cursorRow = next.cursorRow;
     keep->cursorColumn = next.cursorColumn;
