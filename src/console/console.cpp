@@ -120,7 +120,9 @@ void Console::fit(std::size_t length) {
 
 float Console::clockSeconds() {
   const double elapsed = time_.monotonicSeconds() - startMonotonic_;
-  return static_cast<float>(std::fmod(startTimeOfDay_ + elapsed, secondsPerDay));
+  const auto seconds = static_cast<float>(std::fmod(startTimeOfDay_ + elapsed, secondsPerDay));
+  // The last moments before midnight round up to 86400 in single precision.
+  return seconds < secondsPerDay ? seconds : 0.0F;
 }
 
 void Console::seedRandom(double x) {

@@ -456,6 +456,8 @@ TEST(Clock, AnchorsTheTimeOfDayToTheSteadyClockAndWrapsAtMidnight) {
       {"at start", 36000.0, 0.0, 36000.0F},         {"a twentieth later", 36000.0, 0.05, 36000.05F},
       {"an hour later", 36000.0, 3600.0, 39600.0F}, {"across midnight", 86399.5, 1.0, 0.5F},
       {"a day later", 100.0, 86400.0, 100.0F},
+      // Rounds to 86400 as a single-precision real: midnight is 0, never 86400.
+      {"a thousandth before midnight", 86399.999, 0.0, 0.0F},
   };
   for (const Case& c : cases) {
     Rig rig;
