@@ -261,6 +261,15 @@ Step partial() {
   return step;
 }
 
+// More bytes held than any key sends, and no end yet: drop them and skip the
+// rest of the sequence as it comes.
+Step startSkip(std::size_t length) {
+  Step step;
+  step.kind = Step::Kind::StartSkip;
+  step.length = length;
+  return step;
+}
+
 // A mouse report's button code (xterm's Cb without the offset of 32).
 std::optional<MouseEvent> mouseFromCode(int code, int column, int row, bool sgrRelease) {
   MouseEvent event;
@@ -395,13 +404,7 @@ Step parseCsi(std::string_view bytes) {
     ++i;
   }
   if (i == bytes.size()) {
-    if (i > longestSequence) {
-      Step step;
-      step.kind = Step::Kind::StartSkip;
-      step.length = i;
-      return step;
-    }
-    return partial();
+    return i > longestSequence ? startSkip(i) : partial();
   }
   if (!isFinalByte(at(i))) return keyStep(i, std::nullopt);  // broken off: drop what came
   const auto event = interpretCsi(bytes.substr(2, parametersEnd - 2),
@@ -420,13 +423,7 @@ Step parseSs3(std::string_view bytes) {
   std::size_t i = 2;
   while (i < bytes.size() && isParameterByte(static_cast<unsigned char>(bytes[i]))) ++i;
   if (i == bytes.size()) {
-    if (i > longestSequence) {
-      Step step;
-      step.kind = Step::Kind::StartSkip;
-      step.length = i;
-      return step;
-    }
-    return partial();
+    return i > longestSequence ? startSkip(i) : partial();
   }
   const auto final = static_cast<unsigned char>(bytes[i]);
   if (!isFinalByte(final)) return keyStep(i, std::nullopt);
