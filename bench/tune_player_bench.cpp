@@ -11,27 +11,16 @@
 #include "console/sound_recording.h"
 #include "console/synth.h"
 #include "console/tune_playback.h"
+#include "support/instant_clock.h"
 
 namespace console {
 namespace {
 
 constexpr const char* errorTune = "MB o3 L48 C<GE-C";
 
-// A clock that is always at the deadline: playback runs as fast as it can.
-class InstantClock final : public PacingClock {
- public:
-  std::chrono::nanoseconds now() override { return now_.load(); }
-  void sleepUntil(std::chrono::nanoseconds t) override {
-    if (t > now_.load()) now_.store(t);
-  }
-
- private:
-  std::atomic<std::chrono::nanoseconds> now_{std::chrono::nanoseconds(0)};
-};
-
 // The usual case: playback idle, waiting for the next tune.
 void playTuneWhileIdle(benchmark::State& state) {
-  InstantClock clock;
+  fakes::InstantClock clock;
   QueuedTunePlayer player(std::make_unique<NullOutput>(clock));
   for (auto _ : state) {
     player.playTune(errorTune);

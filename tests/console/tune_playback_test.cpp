@@ -11,6 +11,7 @@
 
 #include "console/sound_null.h"
 #include "console/sound_recording.h"
+#include "support/instant_clock.h"
 #include "support/world.h"
 #include "tune_time_limit.h"
 
@@ -162,22 +163,9 @@ TEST(TunePlayback, EndActionOutlivingThePlayerDoesNothing) {
   action();
 }
 
-// The null output's clock, advancing at once to each deadline; the playback
-// thread calls it, the test reads it afterwards.
-class InstantClock final : public PacingClock {
- public:
-  std::chrono::nanoseconds now() override { return now_.load(); }
-  void sleepUntil(std::chrono::nanoseconds t) override {
-    if (t > now_.load()) now_.store(t);
-  }
-
- private:
-  std::atomic<std::chrono::nanoseconds> now_{std::chrono::seconds(100)};
-};
-
 TEST(TunePlayback, NullOutputTakesTheQueueAtTheSamePace) {
   withinTimeLimit("null output", 20s, [] {
-    InstantClock clock;
+    fakes::InstantClock clock{std::chrono::seconds(100)};
     QueuedTunePlayer player(std::make_unique<NullOutput>(clock));
     const int tunes = 12;  // more parts than the queue holds
     for (int i = 0; i < tunes; ++i) player.playTune(lastErrorTune);
