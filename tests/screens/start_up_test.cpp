@@ -9,6 +9,7 @@
 
 #include "game/board.h"
 #include "screen_world.h"
+#include "support/mini_terminal.h"
 
 namespace screens {
 namespace {
@@ -401,6 +402,24 @@ TEST(GameOver, NewListCoversThePromptWithOneMomentPlease) {
   const std::size_t prompts = output.find("GAME OVER");
   ASSERT_NE(prompts, std::string::npos);
   EXPECT_NE(output.find("ONE MOMENT PLEASE", prompts), std::string::npos);
+}
+
+TEST(GameOver, OneMomentPleaseStandsOverThePromptOnTheTerminal) {
+  PlayedGames run;
+  run.w.script({{"G", {}}, run.atGameOver("l"), run.atGameOver(keys::escape)});
+  EXPECT_EQ(run.w.runUntilEnd([&] { startUp(run.w.io); }), 0);
+  const std::string& output = run.w.terminal.output;
+  const std::string_view line = "ONE MOMENT PLEASE";
+  const std::size_t at = output.find(line, output.find("GAME OVER"));
+  ASSERT_NE(at, std::string::npos);
+  // The terminal as it stands once the line has been written.
+  fakes::MiniTerminal shown(25, 80);
+  shown.run(std::string_view(output).substr(0, at + line.size()));
+  std::string row20;
+  for (int column = 10; column <= 46; ++column) {
+    row20 += static_cast<char>(shown.at(20, column).glyph);
+  }
+  EXPECT_EQ(row20, std::string(20, ' ') + std::string(line));
 }
 
 TEST(GameOver, OptionsLeadsThroughTheModeScreenBackToTheInstructions) {
