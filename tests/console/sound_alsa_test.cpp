@@ -66,7 +66,10 @@ TEST(AlsaOutput, PlaysTunesThroughAnAlsaDevice) {
                                .string();
   // ALSA's file device: what is played goes to a file, through the null device.
   const std::string device = "file:'" + path + "',raw";
-  const char* tunes[] = {"MB o1 L16 C<C4", "MB o4 L64 C<GE-C"};
+  // One text, so both tunes are queued before playback starts: the file
+  // device takes samples as fast as they come, and a second call could find
+  // playback already idle, which starts a new epoch.
+  const char* tunes[] = {"MB o1 L16 C<C4 MB o4 L64 C<GE-C"};
   unsigned rate = 0;
   const std::string written = standardErrorOf([&] {
     auto output = openAlsaOutput(device.c_str());
