@@ -2,9 +2,12 @@
 // background while the program goes on.
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 namespace console {
+
+class Console;
 
 class TunePlayer {
  public:
@@ -13,14 +16,6 @@ class TunePlayer {
   // returns as soon as they are queued, waiting only while the queue is full.
   virtual void playTune(std::string_view tune) = 0;
 };
-
-}  // namespace console
-
-#include <memory>
-
-namespace console {
-
-class Console;
 
 // The program's tune player: plays on the sound device, or, when none can be
 // opened, on a silent output with the same timing. Registers its end action
