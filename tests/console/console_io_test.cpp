@@ -27,14 +27,7 @@ struct Rig {
     shown.run(std::string_view(terminal.output).substr(ran));
     ran = terminal.output.size();
   }
-  std::string shownRow(int row) const {
-    std::string text;
-    for (int c = 1; c <= screenColumns; ++c) {
-      const char32_t g = shown.at(row, c).glyph;
-      text += g < 128 ? static_cast<char>(g) : '?';
-    }
-    return text;
-  }
+  std::string shownRow(int row) const { return shown.text(row); }
   std::string since(std::size_t from) const { return terminal.output.substr(from); }
 };
 

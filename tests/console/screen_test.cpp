@@ -19,11 +19,7 @@ struct Rig {
   Console console{terminal, clock, {}};
 
   std::string row(int r, int column = 1, int length = screenColumns) const {
-    std::string text;
-    for (int c = column; c < column + length && c <= screenColumns; ++c) {
-      text += static_cast<char>(console.screen().at(r, c).character);
-    }
-    return text;
+    return fakes::rowText(console.screen(), r, column, length);
   }
   // Every row numbered, so that a scroll shows: "r3" on row 3, and so on.
   void numberRows() {
@@ -453,8 +449,10 @@ TEST(Clock, AnchorsTheTimeOfDayToTheSteadyClockAndWrapsAtMidnight) {
     float expected;
   };
   const std::vector<Case> cases = {
-      {"at start", 36000.0, 0.0, 36000.0F},         {"a twentieth later", 36000.0, 0.05, 36000.05F},
-      {"an hour later", 36000.0, 3600.0, 39600.0F}, {"across midnight", 86399.5, 1.0, 0.5F},
+      {"at start", 36000.0, 0.0, 36000.0F},
+      {"a twentieth later", 36000.0, 0.05, 36000.05F},
+      {"an hour later", 36000.0, 3600.0, 39600.0F},
+      {"across midnight", 86399.5, 1.0, 0.5F},
       {"a day later", 100.0, 86400.0, 100.0F},
       // Rounds to 86400 as a single-precision real: midnight is 0, never 86400.
       {"a thousandth before midnight", 86399.999, 0.0, 0.0F},

@@ -415,11 +415,7 @@ TEST(GameOver, OneMomentPleaseStandsOverThePromptOnTheTerminal) {
   // The terminal as it stands once the line has been written.
   fakes::MiniTerminal shown(25, 80);
   shown.run(std::string_view(output).substr(0, at + line.size()));
-  std::string row20;
-  for (int column = 10; column <= 46; ++column) {
-    row20 += static_cast<char>(shown.at(20, column).glyph);
-  }
-  EXPECT_EQ(row20, std::string(20, ' ') + std::string(line));
+  EXPECT_EQ(shown.text(20, 10, 37), std::string(20, ' ') + std::string(line));
 }
 
 TEST(GameOver, OptionsLeadsThroughTheModeScreenBackToTheInstructions) {

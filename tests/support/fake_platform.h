@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/platform.h"
+#include "console/screen.h"
 
 namespace fakes {
 
@@ -15,6 +16,17 @@ namespace fakes {
 struct ProgramEnded {
   int status = 0;
 };
+
+// The text of a screen row from a column on, length characters long (cut
+// at column 80).
+inline std::string rowText(const console::Screen& screen, int row, int column = 1,
+                           int length = console::screenColumns) {
+  std::string text;
+  for (int c = column; c < column + length && c <= console::screenColumns; ++c) {
+    text += static_cast<char>(screen.at(row, c).character);
+  }
+  return text;
+}
 
 class ManualClock : public console::TimeSource {
  public:

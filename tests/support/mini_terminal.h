@@ -71,6 +71,16 @@ class MiniTerminal {
   const TermCell& at(int row, int column) const {
     return cells_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
   }
+  // A row's glyphs from a column on, length of them; '?' for any beyond ASCII.
+  std::string text(int row, int column = 1, int length = -1) const {
+    const int last = length < 0 ? columns_ : std::min(columns_, column + length - 1);
+    std::string out;
+    for (int c = column; c <= last; ++c) {
+      const char32_t g = at(row, c).glyph;
+      out += g < 128 ? static_cast<char>(g) : '?';
+    }
+    return out;
+  }
   int row() const { return row_; }
   int column() const { return column_; }
   bool cursorShown() const { return cursorShown_; }

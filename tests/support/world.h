@@ -23,17 +23,6 @@ class RecordingTunePlayer : public console::TunePlayer {
   std::vector<std::string> tunes;
 };
 
-// The text of a screen row from a column on, length characters long (cut
-// at column 80).
-inline std::string rowText(const console::Screen& screen, int row, int column = 1,
-                           int length = console::screenColumns) {
-  std::string text;
-  for (int c = column; c < column + length && c <= console::screenColumns; ++c) {
-    text += static_cast<char>(screen.at(row, c).character);
-  }
-  return text;
-}
-
 // The services over a terminal of type TerminalT: FakeTerminal, or a kind of
 // it that scripts its input differently.
 template <typename TerminalT>
