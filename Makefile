@@ -20,7 +20,6 @@ build: configure
 play: build
 	@$(BUILD)/src/quarndellix $(ARGS)
 
-UNIT_TESTS = console_tests mouse_tests game_tests screens_tests
 
 # The whole suite: unit and end-to-end tests on the release build, the unit
 # tests again under the address and undefined-behaviour sanitizers, and the
@@ -32,7 +31,7 @@ test: build
 
 sanitize-unit: deps
 	@cmake --preset asan >/dev/null
-	@cmake --build build/asan -j $(JOBS) --target $(UNIT_TESTS)
+	@cmake --build build/asan -j $(JOBS) --target unit_tests
 	@ctest --test-dir build/asan --output-on-failure -j $(JOBS) -E '^e2e\.'
 
 # Everything under the address and undefined-behaviour sanitizers, end to end included.
@@ -43,7 +42,7 @@ sanitize: deps
 
 tsan: deps
 	@cmake --preset tsan >/dev/null
-	@cmake --build build/tsan -j $(JOBS) --target console_tests
+	@cmake --build build/tsan -j $(JOBS) --target sound_tests
 	@ctest --preset tsan -j $(JOBS)
 
 bench: build

@@ -7,14 +7,16 @@
 #include <chrono>
 #include <vector>
 
-#include "console/sound_null.h"
-#include "console/sound_recording.h"
-#include "console/synth.h"
-#include "console/tune_playback.h"
+#include "console/sound/null_output.h"
+#include "support/recording_output.h"
+#include "console/sound/synth.h"
+#include "console/sound/queued_tune_player.h"
 #include "support/instant_clock.h"
 
-namespace console {
+namespace sound {
 namespace {
+
+using fakes::RecordingOutput;
 
 constexpr const char* errorTune = "MB o3 L48 C<GE-C";
 
@@ -110,6 +112,6 @@ void nullOutputPacing(benchmark::State& state) {
 BENCHMARK(nullOutputPacing)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-}  // namespace console
+}  // namespace sound
 
 BENCHMARK_MAIN();

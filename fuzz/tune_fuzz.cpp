@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "console/synth.h"
-#include "console/tune_parser.h"
+#include "console/sound/synth.h"
+#include "console/sound/tune_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace console;
+  using namespace sound;
   const std::string_view tune(reinterpret_cast<const char*>(data), size);
   TuneSettings settings;
   std::vector<TunePart> parts;

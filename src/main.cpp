@@ -6,18 +6,35 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/posix_terminal.h"
-#include "console/tune_player.h"
-#include "game/game_state.h"
+#include "console/sound/null_output.h"
+#include "console/sound/queued_tune_player.h"
+#include "game/services.h"
 #include "mouse/mouse_driver.h"
+#include "platform/posix/posix_terminal.h"
+#include "platform/posix/sound_device.h"
+#include "platform/posix/system_clock.h"
 #include "screens/start_up.h"
 
+namespace {
+
+// The sound device when one opens, otherwise the silent output with the same
+// timing, so that nothing about the game changes.
+std::unique_ptr<sound::SoundOutput> soundOutput() {
+  std::unique_ptr<sound::SoundOutput> device = platform::openSoundDevice();
+  if (device) return device;
+  return std::make_unique<sound::NullOutput>();
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
-  console::PosixTerminal terminal;
-  console::SystemClock clock;
+  platform::PosixTerminal terminal;
+  platform::SystemClock clock;
   console::Console console(terminal, clock, std::vector<std::string>(argv + 1, argv + argc));
   mouse::MouseDriver mouse(console);
-  const std::unique_ptr<console::TunePlayer> tunes = console::makeTunePlayer(console);
-  game::Services io{console, mouse, *tunes};
+  sound::QueuedTunePlayer tunes(soundOutput());
+  // Every way out of the program silences the tunes first.
+  console.registerEndAction(tunes.endAction());
+  game::Services io{console, mouse, tunes};
   screens::startUp(io);
 }

@@ -1,11 +1,13 @@
 // The book table and the board's cells. Positions are screen rows and columns
-// from 1; the board fills rows 1-18 in four grid columns of 20 screen columns.
+// from 1, slots as the board layout numbers them.
 #include "game/board.h"
 
 #include <array>
 #include <utility>
 
+#include "console/console.h"
 #include "game/status.h"
+#include "mouse/mouse_driver.h"
 
 namespace game {
 
@@ -37,11 +39,6 @@ void writeAt(GameState& g, Services& io, int row, int column, std::string_view t
 }
 
 }  // namespace
-
-SlotPlace slotPlace(int slot) {
-  const int gridColumn = console::wholePart((slot - 1) / 18.0);
-  return SlotPlace{slot - 18 * gridColumn, 20 * gridColumn + 1, 20 * gridColumn + 5};
-}
 
 Text positionLabel(int book) {
   const int position = book > lastOldTestamentBook ? book - lastOldTestamentBook : book;
@@ -79,12 +76,12 @@ void loadBookNames(GameState& g) {
 }
 
 void drawCell(GameState& g, Services& io, std::string_view text, std::int16_t slot) {
-  const SlotPlace place = slotPlace(slot);
+  const layout::SlotPlace place = layout::slotPlace(slot);
   writeAt(g, io, place.row, place.cellColumn, text);
 }
 
 void drawNameField(GameState& g, Services& io, std::string_view name, std::int16_t slot) {
-  const SlotPlace place = slotPlace(slot);
+  const layout::SlotPlace place = layout::slotPlace(slot);
   writeAt(g, io, place.row, place.nameColumn,
           console::left(console::left(name, nameFieldWidth) + console::blanks(nameFieldWidth),
                         nameFieldWidth));

@@ -1,27 +1,20 @@
-// The book table and the board: 72 slots in four grid columns of 18 rows.
-// Slot s lies in grid column c = (s - 1) / 18 (rounded down), on screen row
-// s - 18c; its cell starts at column 20c + 1 and its name at column 20c + 5.
+// The book table and the board's cells, drawn where the board layout puts
+// them (layout/board_layout.h).
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 #include "game/game_state.h"
+#include "game/services.h"
+#include "layout/board_layout.h"
 
 namespace game {
 
-inline constexpr int bookCount = 66;
-inline constexpr int lastOldTestamentBook = 39;
-inline constexpr int nameFieldWidth = 15;
-inline constexpr int cellWidth = 19;  // the widest cell text; a cell never reaches the next
-
-// Where a slot's cell stands on the screen.
-struct SlotPlace {
-  int row;
-  int cellColumn;
-  int nameColumn;
-};
-SlotPlace slotPlace(int slot);
+using layout::bookCount;
+using layout::cellWidth;
+using layout::lastOldTestamentBook;
+using layout::nameFieldWidth;
 
 // The last two characters of the book's position number within its testament.
 Text positionLabel(int book);

@@ -1,15 +1,12 @@
-// The record of all game variables, and the services every procedure of the
-// game and the screens reaches the machine through.
+// The record of all game variables, kept for the life of the program, and
+// the rules that read the record alone.
 #pragma once
 
 #include <array>
 #include <cassert>
 #include <cstdint>
 
-#include "console/console.h"
 #include "console/text.h"
-#include "console/tune_player.h"
-#include "mouse/mouse_driver.h"
 
 namespace game {
 
@@ -74,12 +71,14 @@ struct GameState {
   std::int16_t mouseButtons = 0;      // the mouse is in use when greater than 1
 };
 
-struct Services {
-  console::Console& console;
-  mouse::MouseDriver& mouse;
-  console::TunePlayer& tunes;
-};
-
 inline bool mouseInUse(const GameState& g) { return g.mouseButtons > 1; }
+
+// The mode as the game plays and shows it: a value other than Expert or
+// Intermediate counts as Beginner.
+inline GameMode effectiveMode(const GameState& g) {
+  return g.gameMode == GameMode::Expert || g.gameMode == GameMode::Intermediate
+             ? g.gameMode
+             : GameMode::Beginner;
+}
 
 }  // namespace game

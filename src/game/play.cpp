@@ -4,10 +4,13 @@
 
 #include <limits>
 
+#include "console/console.h"
+#include "console/sound/tune_player.h"
 #include "game/board.h"
 #include "game/prompts.h"
 #include "game/selection.h"
 #include "game/status.h"
+#include "mouse/mouse_driver.h"
 
 namespace game {
 
@@ -109,12 +112,6 @@ GameOverChoice askWhatNext(GameState& g, Services& io) {
 }
 
 }  // namespace
-
-GameMode effectiveMode(const GameState& g) {
-  return g.gameMode == GameMode::Expert || g.gameMode == GameMode::Intermediate
-             ? g.gameMode
-             : GameMode::Beginner;
-}
 
 GameOverChoice playGame(GameState& g, Services& io) {
   if (mouseInUse(g)) {

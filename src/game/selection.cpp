@@ -3,10 +3,11 @@
 // row 20. Slots as on the board; the pointer is read as a slot.
 #include "game/selection.h"
 
+#include "console/console.h"
 #include "game/board.h"
-#include "game/play.h"
 #include "game/prompts.h"
 #include "game/status.h"
+#include "mouse/mouse_driver.h"
 
 namespace game {
 

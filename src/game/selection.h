@@ -3,6 +3,7 @@
 #pragma once
 
 #include "game/game_state.h"
+#include "game/services.h"
 
 namespace game {
 

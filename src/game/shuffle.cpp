@@ -4,16 +4,18 @@
 
 #include <algorithm>
 
+#include "console/console.h"
+
 namespace game {
 
-Text shuffleBooks(console::Console& console, int n) {
+console::Text shuffleBooks(console::Console& console, int n) {
   return shuffleBooks([&console] { return console.randomFraction(); }, n);
 }
 
-Text shuffleBooks(const std::function<float()>& randomFraction, int n) {
+console::Text shuffleBooks(const std::function<float()>& randomFraction, int n) {
   n = std::clamp(n, 0, 255);
-  Text result = console::blanks(n);
-  Text pool;
+  console::Text result = console::blanks(n);
+  console::Text pool;
   for (int k = 1; k <= n; ++k) pool += console::chr(k);
   for (int i = n; i >= 1; --i) {
     const double r = randomFraction();

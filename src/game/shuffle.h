@@ -3,14 +3,18 @@
 
 #include <functional>
 
-#include "game/game_state.h"
+#include "console/text.h"
+
+namespace console {
+class Console;
+}
 
 namespace game {
 
 // A text of n characters whose codes are 1 to n, each once, in random order;
 // draws exactly n numbers from randomFraction.
-Text shuffleBooks(console::Console& console, int n);
+console::Text shuffleBooks(console::Console& console, int n);
 // The same with the random numbers (0 <= r < 1) taken from the given source.
-Text shuffleBooks(const std::function<float()>& randomFraction, int n);
+console::Text shuffleBooks(const std::function<float()>& randomFraction, int n);
 
 }  // namespace game

@@ -3,7 +3,8 @@
 // starts at row 21, column 9. Screen rows and columns count from 1.
 #include "game/status.h"
 
-#include "game/board.h"
+#include "console/console.h"
+#include "layout/board_layout.h"
 
 namespace game {
 
@@ -51,12 +52,12 @@ void drawStatusArea(GameState& g, Services& io) {
   con.printText(modeName(g.gameMode));
   con.locate(24, 58);
   con.printText("<ESC> to quit");
-  g.booksToGo = bookCount;
+  g.booksToGo = layout::bookCount;
   g.errorCount = 0;
 }
 
 void updateScore(GameState& g, Services& io) {
-  const int correct = bookCount - g.booksToGo;
+  const int correct = layout::bookCount - g.booksToGo;
   const int picks = correct + g.errorCount;
   // Every call follows a counted pick; the guard keeps a call before the
   // first one from dividing by zero.

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "console/text.h"
+#include "layout/board_layout.h"
 
 namespace mouse {
 
@@ -106,10 +107,7 @@ std::int16_t MouseDriver::mouseSlot(std::int16_t mouseButtons, std::int16_t& new
 
   const int row = console::toInteger(y / double{pixelsPerCell} + 1);
   const int column = console::toInteger(x / double{pixelsPerCell} + 1);
-  const int boardColumn = console::wholePart(column / 20.0);
-  const int offset = column - 20 * boardColumn;
-  const bool overSlot = boardColumn <= 3 && offset >= 3 && offset <= 19 && row <= 18;
-  pointerCacheSlot_ = static_cast<std::int16_t>(overSlot ? 18 * boardColumn + row : 0);
+  pointerCacheSlot_ = static_cast<std::int16_t>(layout::slotUnderCell(row, column));
   return pointerCacheSlot_;
 }
 

@@ -3,6 +3,7 @@
 // 61, rows 1 to 18; the prompt and then the Good Luck line on row 20.
 #include "screens/review.h"
 
+#include "console/console.h"
 #include "game/board.h"
 
 namespace screens {

@@ -4,12 +4,14 @@
 // foreground 7 on background 0 selected and the screen in place.
 #include "screens/start_up.h"
 
+#include "console/console.h"
 #include "game/board.h"
 #include "game/play.h"
 #include "game/prompts.h"
 #include "game/shuffle.h"
 #include "screens/help.h"
 #include "screens/instructions.h"
+#include "mouse/mouse_driver.h"
 
 namespace screens {
 

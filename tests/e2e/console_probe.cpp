@@ -13,7 +13,8 @@
 #include <thread>
 
 #include "console/console.h"
-#include "console/posix_terminal.h"
+#include "platform/posix/posix_terminal.h"
+#include "platform/posix/system_clock.h"
 
 namespace {
 
@@ -81,8 +82,8 @@ std::string codes(const console::Text& key) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  console::PosixTerminal terminal;
-  console::SystemClock clock;
+  platform::PosixTerminal terminal;
+  platform::SystemClock clock;
   Console c(terminal, clock, {argv + 1, argv + argc});
   const std::string scene = argc > 1 ? argv[1] : "keys";
 

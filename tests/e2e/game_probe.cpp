@@ -10,8 +10,9 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/posix_terminal.h"
-#include "console/tune_player.h"
+#include "platform/posix/posix_terminal.h"
+#include "platform/posix/system_clock.h"
+#include "console/sound/tune_player.h"
 #include "game/board.h"
 #include "game/play.h"
 #include "game/shuffle.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-class SilentTunes final : public console::TunePlayer {
+class SilentTunes final : public sound::TunePlayer {
  public:
   void playTune(std::string_view) override {}
 };
@@ -39,8 +40,8 @@ const char* choiceName(game::GameOverChoice choice) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  console::PosixTerminal terminal;
-  console::SystemClock clock;
+  platform::PosixTerminal terminal;
+  platform::SystemClock clock;
   console::Console con(terminal, clock, {});
   mouse::MouseDriver mouse(con);
   SilentTunes tunes;

@@ -62,7 +62,7 @@ inline std::string boardFaults(const fakes::GameRig& rig,
     if (shown != expected) {
       faults << "slot " << slot << " shows '" << shown << "', expected '" << expected << "'\n";
     }
-    const SlotPlace place = slotPlace(slot);
+    const layout::SlotPlace place = layout::slotPlace(slot);
     for (std::size_t i = 0; i < 20; ++i) {
       const console::Cell& cell = rig.w.cell(place.row, place.cellColumn + static_cast<int>(i));
       const int foreground = i < bright ? 15 : 7;

@@ -93,7 +93,7 @@ TEST(BoardGeometry, SlotsToScreenPlaces) {
       {54, 18, 41, 45}, {55, 1, 61, 65}, {69, 15, 61, 65}, {72, 18, 61, 65},
   };
   for (const Case& c : cases) {
-    const SlotPlace place = slotPlace(c.slot);
+    const layout::SlotPlace place = layout::slotPlace(c.slot);
     EXPECT_EQ(place.row, c.row) << "slot " << c.slot;
     EXPECT_EQ(place.cellColumn, c.cellColumn) << "slot " << c.slot;
     EXPECT_EQ(place.nameColumn, c.nameColumn) << "slot " << c.slot;
@@ -173,7 +173,7 @@ TEST(Board, NewBoardShowsTheShuffledBooksInSlotsFourToSixtyNine) {
   EXPECT_EQ(rig.cellText(7), "    Genesis         ");
   EXPECT_EQ(rig.w.rowText(15, 61, 20), "    Jude            ") << "slot 69 holds the last book";
   for (int slot = 4; slot <= 69; ++slot) {
-    const SlotPlace place = slotPlace(slot);
+    const layout::SlotPlace place = layout::slotPlace(slot);
     const console::Cell& cell = rig.w.cell(place.row, place.nameColumn);
     EXPECT_EQ(cell.foreground, 7) << "slot " << slot;
     EXPECT_EQ(cell.background, 1) << "slot " << slot;

@@ -174,7 +174,7 @@ TEST(WrongPicks, WhatEachModeShows) {
       if (slot == 7) continue;
       const int book = bookAt(g, slot);
       const bool highlighted = c.othersHighlighted && book >= 3 && book <= 9;
-      const SlotPlace place = slotPlace(slot);
+      const layout::SlotPlace place = layout::slotPlace(slot);
       for (int column = place.nameColumn; column < place.nameColumn + 15; ++column) {
         const console::Cell& cell = rig.w.cell(place.row, column);
         EXPECT_EQ(cell.foreground, highlighted ? g.highlightForeground : 7)

@@ -67,7 +67,7 @@ TEST(CursorKeys, MovesAndBounds) {
       EXPECT_EQ(rig.cellText(c.from), plainCell(g, bookAt(g, c.from))) << c.what;
     }
     EXPECT_EQ(g.pickedBook, bookAt(g, c.to)) << c.what;
-    const SlotPlace place = slotPlace(c.to);
+    const layout::SlotPlace place = layout::slotPlace(c.to);
     EXPECT_EQ(rig.w.cell(place.row, place.cellColumn + 2).foreground, 15) << c.what;
   }
 }

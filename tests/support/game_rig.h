@@ -129,13 +129,13 @@ class GameRig {
 
   // The terminal cell over a slot's name.
   static std::pair<int, int> nameCell(int slot) {
-    const game::SlotPlace place = game::slotPlace(slot);
+    const layout::SlotPlace place = layout::slotPlace(slot);
     return {place.nameColumn, place.row};
   }
 
   // The 20 screen columns of a slot's cell.
   std::string cellText(int slot) const {
-    const game::SlotPlace place = game::slotPlace(slot);
+    const layout::SlotPlace place = layout::slotPlace(slot);
     return w.rowText(place.row, place.cellColumn, 20);
   }
 

@@ -6,11 +6,11 @@
 #include <atomic>
 #include <chrono>
 
-#include "console/sound_null.h"
+#include "console/sound/null_output.h"
 
 namespace fakes {
 
-class InstantClock final : public console::PacingClock {
+class InstantClock final : public sound::PacingClock {
  public:
   explicit InstantClock(std::chrono::nanoseconds start = std::chrono::nanoseconds(0))
       : now_(start) {}

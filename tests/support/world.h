@@ -10,14 +10,15 @@
 #include "console/console.h"
 #include "console/screen.h"
 #include "console/text.h"
-#include "console/tune_player.h"
+#include "console/sound/tune_player.h"
 #include "game/game_state.h"
+#include "game/services.h"
 #include "mouse/mouse_driver.h"
 #include "support/fake_platform.h"
 
 namespace fakes {
 
-class RecordingTunePlayer : public console::TunePlayer {
+class RecordingTunePlayer : public sound::TunePlayer {
  public:
   void playTune(std::string_view tune) override { tunes.emplace_back(tune); }
   std::vector<std::string> tunes;

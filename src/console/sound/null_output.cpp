@@ -1,0 +1,36 @@
+// The null output's pacing.
+#include "console/sound/null_output.h"
+
+#include <thread>
+
+namespace sound {
+
+std::chrono::nanoseconds SteadyPacingClock::now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+}
+
+void SteadyPacingClock::sleepUntil(std::chrono::nanoseconds t) {
+  std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(t)));
+}
+
+NullOutput::NullOutput(unsigned rate, std::size_t periodFrames)
+    : NullOutput(steadyClock_, rate, periodFrames) {}
+
+NullOutput::NullOutput(PacingClock& clock, unsigned rate, std::size_t periodFrames)
+    : clock_(clock), rate_(rate == 0 ? 1 : rate), periodFrames_(periodFrames) {}
+
+void NullOutput::write(std::span<const std::int16_t> samples) {
+  if (!running_) {
+    running_ = true;
+    start_ = clock_.now();
+    frames_ = 0;
+  }
+  frames_ += samples.size();
+  const auto offset = std::chrono::nanoseconds(static_cast<std::int64_t>(
+      frames_ / rate_ * 1000000000ull + frames_ % rate_ * 1000000000ull / rate_));
+  clock_.sleepUntil(start_ + offset);
+}
+
+}  // namespace sound

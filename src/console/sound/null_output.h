@@ -1,0 +1,56 @@
+// The output used when no sound device opens: hears nothing, but takes the
+// samples at the pace a device would, so that the tune queue behaves the same.
+//
+// Paced by absolute deadlines on a monotonic clock, in nanoseconds: a write
+// returns when the time of the last frame written so far has come, counted
+// from the first write after a pause, so late wake-ups never add up to drift.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "console/sound/sound_output.h"
+
+namespace sound {
+
+// The clock the null output paces itself by.
+class PacingClock {
+ public:
+  virtual ~PacingClock() = default;
+  virtual std::chrono::nanoseconds now() = 0;
+  // Returns at the time t or later.
+  virtual void sleepUntil(std::chrono::nanoseconds t) = 0;
+};
+
+// std::chrono::steady_clock and a sleeping thread.
+class SteadyPacingClock final : public PacingClock {
+ public:
+  std::chrono::nanoseconds now() override;
+  void sleepUntil(std::chrono::nanoseconds t) override;
+};
+
+class NullOutput final : public SoundOutput {
+ public:
+  // Paced by the steady clock.
+  explicit NullOutput(unsigned rate = 48000, std::size_t periodFrames = 512);
+  NullOutput(PacingClock& clock, unsigned rate = 48000, std::size_t periodFrames = 512);
+  NullOutput(const NullOutput&) = delete;
+  NullOutput& operator=(const NullOutput&) = delete;
+
+  unsigned rate() const override { return rate_; }
+  std::size_t periodFrames() const override { return periodFrames_; }
+  void write(std::span<const std::int16_t> samples) override;
+  void idle() override { running_ = false; }
+  void discard() override { running_ = false; }
+
+ private:
+  SteadyPacingClock steadyClock_;
+  PacingClock& clock_;
+  unsigned rate_;
+  std::size_t periodFrames_;
+  bool running_ = false;
+  std::chrono::nanoseconds start_{0};
+  std::uint64_t frames_ = 0;  // written since start_
+};
+
+}  // namespace sound

@@ -1,0 +1,58 @@
+// The tune player: the program's side queues parts, the playback thread
+// renders them block by block and writes them to the output.
+#include "console/sound/queued_tune_player.h"
+
+#include <functional>
+
+namespace sound {
+
+QueuedTunePlayer::QueuedTunePlayer(std::unique_ptr<SoundOutput> output)
+    : queue_(std::make_shared<TuneQueue>()), output_(std::move(output)) {
+  parts_.reserve(64);
+  thread_ = std::thread([this] { play(); });
+}
+
+QueuedTunePlayer::~QueuedTunePlayer() {
+  queue_->shutDown();
+  thread_.join();
+}
+
+void QueuedTunePlayer::playTune(std::string_view tune) {
+  parts_.clear();
+  readTune(tune, settings_, parts_);
+  queue_->append(parts_);
+  if (!settings_.background) queue_->waitUntilPlayedOut();
+}
+
+void QueuedTunePlayer::silence() {
+  queue_->cut(silenceLimit);
+}
+
+std::function<void()> QueuedTunePlayer::endAction() const {
+  return [queue = std::weak_ptr<TuneQueue>(queue_)] {
+    if (const auto alive = queue.lock()) alive->cut(silenceLimit);
+  };
+}
+
+void QueuedTunePlayer::play() {
+  Synth synth(output_->rate());
+  std::vector<std::int16_t> block(output_->periodFrames() == 0 ? 512 : output_->periodFrames());
+  TuneQueue& queue = *queue_;
+  while (queue.waitForWork()) {
+    while (!queue.interrupted()) {
+      synth.render(block, queue);
+      output_->write(block);
+      if (!synth.active()) break;
+    }
+    if (queue.interrupted()) {
+      synth.stop();
+      output_->discard();
+      queue.cutDone();
+    } else {
+      output_->idle();
+      queue.playedOut();
+    }
+  }
+}
+
+}  // namespace sound

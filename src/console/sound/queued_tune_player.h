@@ -1,0 +1,54 @@
+// The tune player proper: reads tunes on the program's thread, queues their
+// parts, and plays them on its own thread through a sound output.
+//
+// Durations are in ticks until the generator turns them into samples at the
+// output's rate; see synth.h.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "console/sound/sound_output.h"
+#include "console/sound/synth.h"
+#include "console/sound/tune_parser.h"
+#include "console/sound/tune_player.h"
+#include "console/sound/tune_queue.h"
+
+namespace sound {
+
+class QueuedTunePlayer final : public TunePlayer {
+ public:
+  // Starts the playback thread on output.
+  explicit QueuedTunePlayer(std::unique_ptr<SoundOutput> output);
+  ~QueuedTunePlayer() override;
+  QueuedTunePlayer(const QueuedTunePlayer&) = delete;
+  QueuedTunePlayer& operator=(const QueuedTunePlayer&) = delete;
+
+  void playTune(std::string_view tune) override;
+
+  // The end action: empties the queue and silences the output at once.
+  void silence();
+  // An action that calls silence while the player lives, and does nothing after.
+  std::function<void()> endAction() const;
+
+  const TuneSettings& settings() const { return settings_; }
+  TuneQueue& queue() { return *queue_; }
+  SoundOutput& output() { return *output_; }
+
+  // How long the end action waits for playback to confirm the silence.
+  static constexpr std::chrono::milliseconds silenceLimit{250};
+
+ private:
+  void play();
+
+  std::shared_ptr<TuneQueue> queue_;
+  std::unique_ptr<SoundOutput> output_;
+  TuneSettings settings_;
+  std::vector<TunePart> parts_;  // reused by every playTune
+  std::thread thread_;
+};
+
+}  // namespace sound

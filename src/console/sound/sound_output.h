@@ -1,0 +1,28 @@
+// Where playback sends its samples: mono, signed 16-bit, at the output's
+// sample rate. Only the playback thread calls an output.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace sound {
+
+class SoundOutput {
+ public:
+  virtual ~SoundOutput() = default;
+
+  virtual unsigned rate() const = 0;
+  // The block size playback renders and writes, in frames.
+  virtual std::size_t periodFrames() const = 0;
+  // Plays samples after those written before; blocks while the output has
+  // no room, which is what paces playback.
+  virtual void write(std::span<const std::int16_t> samples) = 0;
+  // Nothing more follows for now: what was written plays out, and the next
+  // write starts afresh.
+  virtual void idle() = 0;
+  // Throws away what was written and has not been heard yet: silence now.
+  virtual void discard() = 0;
+};
+
+}  // namespace sound

@@ -1,0 +1,104 @@
+// The tone generator in software: turns a stream of tune parts into mono
+// 16-bit samples at a fixed sample rate.
+//
+// Works in samples counted from the generator's creation. Part boundaries
+// fall at floor(ticks since the epoch * 2048 * rate / 1193182) samples after
+// the epoch, from the running 64-bit tick total, so a long run of parts
+// never gains or loses a sample; the epoch starts again whenever playback
+// has fallen idle. The output depends only on the parts and the sample index,
+// never on the block sizes it is asked for.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "console/sound/tune_parser.h"
+
+namespace sound {
+
+inline constexpr std::uint64_t timerClockHz = 1193182;
+inline constexpr std::uint64_t timerPeriodsPerTick = 2048;
+// Peak level of a tone: -12 dBFS.
+inline constexpr int toneAmplitude = 8231;
+
+// Samples from the epoch to the end of a run of ticks.
+constexpr std::uint64_t ticksToSamples(std::uint64_t ticks, unsigned rate) {
+  return ticks * timerPeriodsPerTick * rate / timerClockHz;
+}
+
+// Where the generator gets its parts: the tune queue, or a fixed list.
+class PartSource {
+ public:
+  struct Taken {
+    TunePart part;
+    bool toneFollows = false;  // whether the part after it, already waiting, is a tone
+  };
+  virtual ~PartSource() = default;
+  // The next part, which starts sounding now; none when nothing waits.
+  virtual std::optional<Taken> take() = 0;
+};
+
+// A fixed list of parts, taken in order.
+class PartList final : public PartSource {
+ public:
+  explicit PartList(std::vector<TunePart> parts) : parts_(std::move(parts)) {}
+  std::optional<Taken> take() override;
+
+ private:
+  std::vector<TunePart> parts_;
+  std::size_t next_ = 0;
+};
+
+class Synth {
+ public:
+  explicit Synth(unsigned rate);
+
+  // Fills out with the next samples. Takes a part from source whenever the
+  // sounding one ends; when none waits, playback falls idle and the rest of
+  // out is silence. Idle, it looks for a part once per call, at its start.
+  void render(std::span<std::int16_t> out, PartSource& source);
+  // Drops the sounding part at once and falls idle.
+  void stop();
+
+  bool active() const { return active_; }
+  unsigned rate() const { return rate_; }
+  // Samples rendered so far.
+  std::uint64_t position() const { return position_; }
+
+ private:
+  void begin(const PartSource::Taken& next);
+  void renderTone(std::span<std::int16_t> out);
+
+  unsigned rate_;
+  std::uint64_t fadeSamples_;  // about 1 ms
+  double phaseToUnit_;
+
+  std::uint64_t position_ = 0;
+  bool active_ = false;
+  std::uint64_t epochStart_ = 0;
+  std::uint64_t epochTicks_ = 0;  // ticks of the parts begun since the epoch
+
+  // The sounding part.
+  TunePart part_;
+  std::uint64_t partStart_ = 0;
+  std::uint64_t partEnd_ = 0;
+  std::uint64_t fadeIn_ = 0;
+  std::uint64_t fadeOut_ = 0;
+  bool previousWasTone_ = false;
+
+  // The oscillator: a 32-bit phase (a cycle is 2^32) that runs on from tone
+  // to tone.
+  std::uint32_t phase_ = 0;
+  std::uint32_t increment_ = 0;
+};
+
+// The samples firstSample to firstSample + count of a list of parts played
+// from sample 0, rendered in blocks of blockSize samples.
+std::vector<std::int16_t> renderParts(const std::vector<TunePart>& parts, unsigned rate,
+                                      std::uint64_t firstSample, std::size_t count,
+                                      std::size_t blockSize = 512);
+
+}  // namespace sound

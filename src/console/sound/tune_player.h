@@ -1,0 +1,17 @@
+// The tune player: plays tunes written in the music macro language in the
+// background while the program goes on.
+#pragma once
+
+#include <string_view>
+
+namespace sound {
+
+class TunePlayer {
+ public:
+  virtual ~TunePlayer() = default;
+  // Reads the whole tune and queues its notes; in background mode ("MB")
+  // returns as soon as they are queued, waiting only while the queue is full.
+  virtual void playTune(std::string_view tune) = 0;
+};
+
+}  // namespace sound

@@ -1,0 +1,121 @@
+// The tune queue: a fixed ring of parts under a mutex.
+#include "console/sound/tune_queue.h"
+
+namespace sound {
+
+void TuneQueue::append(std::span<const TunePart> parts) {
+  std::unique_lock lock(mutex_);
+  for (const TunePart& part : parts) {
+    if (count_ == capacity && !shutDown_) {
+      ++appendsWaiting_;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return count_ < capacity || shutDown_; });
+      --appendsWaiting_;
+    }
+    if (shutDown_) return;
+    ring_[(head_ + count_) % capacity] = part;
+    ++count_;
+  }
+  lock.unlock();
+  changed_.notify_all();
+}
+
+void TuneQueue::waitUntilPlayedOut() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return (count_ == 0 && !playing_) || shutDown_; });
+}
+
+void TuneQueue::cut(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  count_ = 0;
+  if (shutDown_) return;
+  cutRequested_ = true;
+  changed_.notify_all();
+  changed_.wait_for(lock, limit, [this] { return !cutRequested_ || shutDown_; });
+}
+
+std::optional<PartSource::Taken> TuneQueue::takeLocked() {
+  if (count_ == 0) return std::nullopt;
+  Taken taken{ring_[head_], false};
+  head_ = (head_ + 1) % capacity;
+  --count_;
+  taken.toneFollows = count_ > 0 && ring_[head_].isTone();
+  playing_ = true;
+  return taken;
+}
+
+std::optional<PartSource::Taken> TuneQueue::take() {
+  std::optional<Taken> taken;
+  {
+    std::lock_guard lock(mutex_);
+    taken = takeLocked();
+    if (!taken) return taken;
+  }
+  changed_.notify_all();  // a place is free
+  return taken;
+}
+
+void TuneQueue::playedOut() {
+  {
+    std::lock_guard lock(mutex_);
+    if (count_ > 0) return;
+    playing_ = false;
+  }
+  changed_.notify_all();
+}
+
+bool TuneQueue::waitForWork() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return count_ > 0 || cutRequested_ || shutDown_; });
+  return !shutDown_;
+}
+
+bool TuneQueue::cutRequested() const {
+  std::lock_guard lock(mutex_);
+  return cutRequested_;
+}
+
+bool TuneQueue::interrupted() const {
+  std::lock_guard lock(mutex_);
+  return cutRequested_ || shutDown_;
+}
+
+void TuneQueue::cutDone() {
+  {
+    std::lock_guard lock(mutex_);
+    cutRequested_ = false;
+    playing_ = false;
+  }
+  changed_.notify_all();
+}
+
+void TuneQueue::shutDown() {
+  {
+    std::lock_guard lock(mutex_);
+    shutDown_ = true;
+    count_ = 0;
+  }
+  changed_.notify_all();
+}
+
+std::size_t TuneQueue::size() const {
+  std::lock_guard lock(mutex_);
+  return count_;
+}
+
+bool TuneQueue::playing() const {
+  std::lock_guard lock(mutex_);
+  return playing_;
+}
+
+bool TuneQueue::waitUntilAppendWaits(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, limit, [this] { return appendsWaiting_ > 0; });
+}
+
+bool TuneQueue::waitUntilInterrupted(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, limit, [this] { return cutRequested_ || shutDown_; });
+}
+
+}  // namespace sound

@@ -1,0 +1,157 @@
+// The ALSA output: blocking interleaved writes from the playback thread,
+// quiet recovery from underruns, and a paced silent stand-in if the device
+// fails for good while the program runs.
+#include "platform/posix/alsa_output.h"
+
+#include <alsa/asoundlib.h>
+#include <dlfcn.h>
+
+#include <cerrno>
+#include <cstdarg>
+
+#include "console/sound/null_output.h"
+#include "platform/posix/sound_device.h"
+
+namespace platform {
+
+namespace {
+
+constexpr unsigned wantedRate = 48000;
+constexpr snd_pcm_uframes_t wantedPeriod = 512;
+constexpr snd_pcm_uframes_t wantedBuffer = 4 * wantedPeriod;
+
+void dropErrorMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA 1.2.15 and later send their messages through a log handler instead of
+// the error handler. It is looked up at run time, so that the program builds
+// and runs with older libraries too; its signature is that of those releases.
+using LogHandler = void (*)(int, int, const char*, int, const char*, int, const char*, va_list);
+using SetLogHandler = int (*)(LogHandler);
+
+void dropLogMessage(int, int, const char*, int, const char*, int, const char*, va_list) {}
+
+class AlsaOutput final : public sound::SoundOutput {
+ public:
+  AlsaOutput(snd_pcm_t* pcm, unsigned rate, std::size_t period)
+      : pcm_(pcm), rate_(rate), period_(period) {}
+  ~AlsaOutput() override { close(); }
+  AlsaOutput(const AlsaOutput&) = delete;
+  AlsaOutput& operator=(const AlsaOutput&) = delete;
+
+  unsigned rate() const override { return rate_; }
+  std::size_t periodFrames() const override { return period_; }
+
+  void write(std::span<const std::int16_t> samples) override {
+    const std::int16_t* next = samples.data();
+    auto left = static_cast<snd_pcm_uframes_t>(samples.size());
+    while (left > 0) {
+      if (fallback_) {
+        fallback_->write(std::span(next, static_cast<std::size_t>(left)));
+        return;
+      }
+      const snd_pcm_sframes_t written = snd_pcm_writei(pcm_, next, left);
+      if (written == -EAGAIN) continue;
+      if (written < 0) {
+        // An underrun (the queue fell idle, or the thread was late) or a
+        // suspend: recover without a message and write the rest.
+        if (snd_pcm_recover(pcm_, static_cast<int>(written), 1) < 0) giveUp();
+        continue;
+      }
+      next += written;
+      left -= static_cast<snd_pcm_uframes_t>(written);
+    }
+  }
+
+  // What was written plays out; the device then underruns, and the next
+  // write recovers from that quietly.
+  void idle() override {
+    if (fallback_) fallback_->idle();
+  }
+
+  void discard() override {
+    if (fallback_) {
+      fallback_->discard();
+      return;
+    }
+    snd_pcm_drop(pcm_);
+    if (snd_pcm_prepare(pcm_) < 0) giveUp();
+  }
+
+ private:
+  // The device is gone for good: go on at the same pace without sound.
+  void giveUp() {
+    close();
+    fallback_ = std::make_unique<sound::NullOutput>(rate_, period_);
+  }
+
+  void close() {
+    if (pcm_ == nullptr) return;
+    snd_pcm_drop(pcm_);
+    snd_pcm_close(pcm_);
+    pcm_ = nullptr;
+  }
+
+  snd_pcm_t* pcm_;
+  unsigned rate_;
+  std::size_t period_;
+  std::unique_ptr<sound::NullOutput> fallback_;
+};
+
+// Sets the hardware and software parameters; the rate and period obtained.
+bool configure(snd_pcm_t* pcm, unsigned& rate, snd_pcm_uframes_t& period) {
+  snd_pcm_hw_params_t* hw = nullptr;
+  if (snd_pcm_hw_params_malloc(&hw) < 0) return false;
+  snd_pcm_uframes_t buffer = wantedBuffer;
+  int dir = 0;
+  bool hwSet = snd_pcm_hw_params_any(pcm, hw) >= 0 &&
+               snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) >= 0 &&
+               snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16) >= 0 &&
+               snd_pcm_hw_params_set_channels(pcm, hw, 1) >= 0 &&
+               snd_pcm_hw_params_set_rate_near(pcm, hw, &rate, &dir) >= 0;
+  if (hwSet) {
+    // The sizes are wishes: a device that cannot meet them plays with its own.
+    snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, &dir);
+    snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer);
+    hwSet = snd_pcm_hw_params(pcm, hw) >= 0 && snd_pcm_hw_params_get_rate(hw, &rate, &dir) >= 0 &&
+            snd_pcm_hw_params_get_period_size(hw, &period, &dir) >= 0;
+  }
+  snd_pcm_hw_params_free(hw);
+  if (!hwSet || rate == 0 || period == 0) return false;
+
+  snd_pcm_sw_params_t* sw = nullptr;
+  if (snd_pcm_sw_params_malloc(&sw) < 0) return false;
+  const bool swSet = snd_pcm_sw_params_current(pcm, sw) >= 0 &&
+                     snd_pcm_sw_params_set_start_threshold(pcm, sw, period) >= 0 &&
+                     snd_pcm_sw_params_set_avail_min(pcm, sw, period) >= 0 &&
+                     snd_pcm_sw_params(pcm, sw) >= 0;
+  snd_pcm_sw_params_free(sw);
+  return swSet && snd_pcm_prepare(pcm) >= 0;
+}
+
+}  // namespace
+
+void silenceAlsaMessages() {
+  snd_lib_error_set_handler(&dropErrorMessage);
+  if (void* symbol = dlsym(RTLD_DEFAULT, "snd_lib_log_set_handler")) {
+    reinterpret_cast<SetLogHandler>(symbol)(&dropLogMessage);
+  }
+}
+
+std::unique_ptr<sound::SoundOutput> openAlsaOutput(const char* device) {
+  silenceAlsaMessages();
+  snd_pcm_t* pcm = nullptr;
+  if (snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, 0) < 0) return nullptr;
+  unsigned rate = wantedRate;
+  snd_pcm_uframes_t period = wantedPeriod;
+  if (!configure(pcm, rate, period)) {
+    snd_pcm_close(pcm);
+    return nullptr;
+  }
+  return std::make_unique<AlsaOutput>(pcm, rate, static_cast<std::size_t>(period));
+}
+
+std::unique_ptr<sound::SoundOutput> openSoundDevice() {
+  return openAlsaOutput();
+}
+
+}  // namespace platform

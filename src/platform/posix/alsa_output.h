@@ -1,0 +1,21 @@
+// The sound device through ALSA: the `default` PCM, which on today's desktops
+// routes to PipeWire or PulseAudio. Frames are mono signed 16-bit.
+#pragma once
+
+#include <memory>
+
+#include "console/sound/sound_output.h"
+
+namespace platform {
+
+// Opens the device for playback at about 48 kHz in periods of about 512
+// frames, a buffer of about four periods, starting once a period is written;
+// none when it cannot be opened. ALSA's own messages are silenced first: they
+// would land on standard error, that is in the middle of the game's screen.
+std::unique_ptr<sound::SoundOutput> openAlsaOutput(const char* device = "default");
+
+// Routes ALSA's messages into a handler that drops them. Called by
+// openAlsaOutput before any other ALSA call; safe to call again.
+void silenceAlsaMessages();
+
+}  // namespace platform

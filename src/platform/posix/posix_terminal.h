@@ -1,0 +1,45 @@
+// The console's terminal on POSIX: the controlling terminal on standard
+// input and output in raw mode.
+//
+// PosixTerminal owns the terminal modes for the life of the program. Every
+// way out puts them back: endProgram (through restore), return from main
+// (the destructor), exit() (an atexit hook), std::terminate, and the signals
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGABRT, after which the program dies
+// by the same signal. SIGTSTP puts the terminal back and stops; SIGCONT takes
+// raw mode again and asks for a repaint, as SIGWINCH does. Only one
+// PosixTerminal may exist at a time.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/platform.h"
+
+namespace platform {
+
+class PosixTerminal final : public console::Terminal {
+ public:
+  // When standard input or output is not a terminal, writes one line to
+  // standard error and ends the process with status 1, changing nothing.
+  PosixTerminal();
+  ~PosixTerminal() override;
+  PosixTerminal(const PosixTerminal&) = delete;
+  PosixTerminal& operator=(const PosixTerminal&) = delete;
+
+  void write(std::string_view bytes) override;
+  std::string read(int waitMilliseconds) override;
+  console::TerminalSize size() override;
+  bool utf8() const override { return utf8_; }
+  bool canReportMouse() const override { return canReportMouse_; }
+  bool takeRepaintRequest() override;
+  void restore() override;
+  [[noreturn]] void exitProcess(int status) override;
+
+ private:
+  bool utf8_ = false;
+  bool canReportMouse_ = false;
+  bool inputGone_ = false;  // the terminal hung up: reads only wait
+  console::TerminalSize size_;
+};
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+// The system clock: CLOCK_REALTIME and the local time zone once, the steady
+// clock after that, so that the time of day never jumps while the game runs.
+#include "platform/posix/system_clock.h"
+
+#include <time.h>
+
+#include <chrono>
+
+namespace platform {
+
+namespace {
+double steadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+SystemClock::SystemClock() : monotonicAtStart_(steadySeconds()) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  ::localtime_r(&now.tv_sec, &local);
+  timeOfDayAtStart_ = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
+                      static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double SystemClock::monotonicSeconds() {
+  return steadySeconds();
+}
+
+double SystemClock::localSecondsSinceMidnight() {
+  return timeOfDayAtStart_ + (steadySeconds() - monotonicAtStart_);
+}
+
+}  // namespace platform

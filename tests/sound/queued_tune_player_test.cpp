@@ -1,0 +1,188 @@
+// The tune player with its playback thread, on the recording and the null
+// output: what is heard, when playTune returns, and the end action.
+#include "console/sound/queued_tune_player.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <vector>
+
+#include "console/sound/null_output.h"
+#include "support/recording_output.h"
+#include "support/instant_clock.h"
+#include "support/world.h"
+#include "support/time_limit.h"
+
+namespace sound {
+namespace {
+
+using fakes::RecordingOutput;
+using fakes::readyWithin;
+using fakes::withinTimeLimit;
+
+using namespace std::chrono_literals;
+
+constexpr const char* firstErrorTune = "MB o4 L64 C<GE-C";
+constexpr const char* lastErrorTune = "MB o1 L16 C<C4";
+
+std::vector<TunePart> partsOf(std::initializer_list<const char*> tunes) {
+  TuneSettings settings;
+  std::vector<TunePart> parts;
+  for (const char* tune : tunes) readTune(tune, settings, parts);
+  return parts;
+}
+
+std::uint64_t totalSamples(const std::vector<TunePart>& parts, unsigned rate) {
+  std::uint64_t ticks = 0;
+  for (const TunePart& p : parts) ticks += static_cast<std::uint64_t>(p.ticks);
+  return ticksToSamples(ticks, rate);
+}
+
+struct RecordingPlayer {
+  RecordingPlayer() {
+    auto owned = std::make_unique<RecordingOutput>();
+    output = owned.get();
+    output->limitTo(0);  // playback waits at its first block until a test lets it go
+    player = std::make_unique<QueuedTunePlayer>(std::move(owned));
+  }
+  RecordingOutput* output;
+  std::unique_ptr<QueuedTunePlayer> player;
+};
+
+TEST(TunePlayback, TunesPlayedBackToBackSoundAsOneRunOfParts) {
+  withinTimeLimit("back to back", 20s, [] {
+    RecordingPlayer p;
+    p.player->playTune(lastErrorTune);
+    p.player->playTune(lastErrorTune);
+    p.player->playTune(firstErrorTune);
+    p.output->removeLimit();
+    p.player->queue().waitUntilPlayedOut();
+    const auto parts = partsOf({lastErrorTune, lastErrorTune, firstErrorTune});
+    const std::uint64_t length = totalSamples(parts, 48000);
+    const auto heard = p.output->samples();
+    ASSERT_GE(heard.size(), length);
+    EXPECT_EQ(heard, renderParts(parts, 48000, 0, heard.size()));
+    // About 1.277 s for the two long tunes and 110 ms for the short one.
+    EXPECT_NEAR(static_cast<double>(length) / 48000, 1.387, 0.002);
+  });
+}
+
+TEST(TunePlayback, BackgroundTunesReturnAtOnceAndForegroundOnesWhenPlayedOut) {
+  withinTimeLimit("foreground", 20s, [] {
+    RecordingPlayer p;
+    // Background: returns while playback is held at its first block.
+    p.player->playTune(firstErrorTune);
+    EXPECT_TRUE(p.player->settings().background);
+
+    RecordingPlayer q;
+    EXPECT_FALSE(q.player->settings().background);
+    auto foreground = std::async(std::launch::async, [&] { q.player->playTune("L64 C"); });
+    ASSERT_TRUE(q.output->waitUntilHeldBack(5s));
+    EXPECT_FALSE(readyWithin(foreground, 0ms)) << "returned before the note sounded";
+    q.output->removeLimit();
+    ASSERT_TRUE(readyWithin(foreground, 5s));
+    EXPECT_GE(q.output->samples().size(), totalSamples(partsOf({"L64 C"}), 48000));
+    p.output->removeLimit();
+  });
+}
+
+TEST(TunePlayback, EndProgramCutsASoundingTuneAtOnce) {
+  withinTimeLimit("end action", 20s, [] {
+    RecordingPlayer p;
+    fakes::World world;
+    world.console.registerEndAction(p.player->endAction());
+    p.player->playTune(lastErrorTune);
+    const std::size_t block = p.output->periodFrames();
+    p.output->limitTo(3 * block);
+    ASSERT_TRUE(p.output->waitUntilRecorded(3 * block, 5s));
+    ASSERT_TRUE(p.output->waitUntilHeldBack(5s));  // the fourth block is rendered and waits
+
+    auto ending = std::async(std::launch::async, [&] {
+      try {
+        world.console.endProgram();
+      } catch (const fakes::ProgramEnded&) {
+      }
+    });
+    ASSERT_TRUE(p.player->queue().waitUntilInterrupted(5s));
+    // Playback finishes the write it is in, and then silences at once.
+    p.output->removeLimit();
+    ASSERT_TRUE(readyWithin(ending, 5s));
+    EXPECT_EQ(p.output->discards(), (std::vector<std::uint64_t>{4 * block}));
+    EXPECT_EQ(p.player->queue().size(), 0u);
+    EXPECT_FALSE(p.player->queue().playing());
+    // Nothing of the tune comes after the cut.
+    const auto after = p.output->samples();
+    for (std::size_t i = 4 * block; i < after.size(); ++i) ASSERT_EQ(after[i], 0) << "sample " << i;
+
+    // The player still plays what comes after.
+    p.player->playTune(firstErrorTune);
+    p.player->queue().waitUntilPlayedOut();
+    EXPECT_GT(p.output->samples().size(), 4 * block);
+  });
+}
+
+// Hands everything on to a recording output that outlives the player.
+class Forwarding final : public SoundOutput {
+ public:
+  explicit Forwarding(RecordingOutput& to) : to_(to) {}
+  unsigned rate() const override { return to_.rate(); }
+  std::size_t periodFrames() const override { return to_.periodFrames(); }
+  void write(std::span<const std::int16_t> samples) override { to_.write(samples); }
+  void idle() override { to_.idle(); }
+  void discard() override { to_.discard(); }
+
+ private:
+  RecordingOutput& to_;
+};
+
+TEST(TunePlayback, DestroyingThePlayerStopsTheSoundingNote) {
+  withinTimeLimit("destruction", 20s, [] {
+    RecordingOutput recording;
+    const std::size_t block = recording.periodFrames();
+    recording.limitTo(2 * block);
+    auto player = std::make_unique<QueuedTunePlayer>(std::make_unique<Forwarding>(recording));
+    player->playTune("MB O0 L1 C");  // 1.8 s of tone
+    ASSERT_TRUE(recording.waitUntilHeldBack(5s));
+    TuneQueue& queue = player->queue();  // lives until the playback thread has ended
+    auto destroying = std::async(std::launch::async, [&] { player.reset(); });
+    ASSERT_TRUE(queue.waitUntilInterrupted(5s));
+    recording.removeLimit();
+    ASSERT_TRUE(readyWithin(destroying, 5s));
+    // The block in flight, then silence: not the rest of the note.
+    EXPECT_EQ(recording.samples().size(), 3 * block);
+    EXPECT_EQ(recording.discards(), (std::vector<std::uint64_t>{3 * block}));
+  });
+}
+
+TEST(TunePlayback, EndActionOutlivingThePlayerDoesNothing) {
+  std::function<void()> action;
+  {
+    RecordingPlayer p;
+    action = p.player->endAction();
+    p.output->removeLimit();
+  }
+  // Reaches no freed memory (the address sanitizer run would show it).
+  action();
+}
+
+TEST(TunePlayback, NullOutputTakesTheQueueAtTheSamePace) {
+  withinTimeLimit("null output", 20s, [] {
+    fakes::InstantClock clock{std::chrono::seconds(100)};
+    QueuedTunePlayer player(std::make_unique<NullOutput>(clock));
+    const int tunes = 12;  // more parts than the queue holds
+    for (int i = 0; i < tunes; ++i) player.playTune(lastErrorTune);
+    player.queue().waitUntilPlayedOut();
+    // The clock has run for the tunes' length; each time playback caught up
+    // with the program and fell idle, at most one block more.
+    const double seconds =
+        static_cast<double>((clock.now() - std::chrono::seconds(100)).count()) / 1e9;
+    const double tunesLength = tunes * 372 * 2048.0 / 1193182;
+    EXPECT_GE(seconds, tunesLength);
+    EXPECT_LE(seconds, tunesLength + tunes * 512.0 / 48000);
+  });
+}
+
+}  // namespace
+}  // namespace sound

@@ -1,0 +1,192 @@
+// The tone generator: where parts fall, what a tone and a silence sound
+// like, and that the result never depends on the block size.
+#include "console/sound/synth.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "console/sound/tune_queue.h"
+
+namespace sound {
+namespace {
+
+struct Placed {
+  TunePart part;
+  std::uint64_t start, end;  // samples [start, end)
+};
+
+// Where each part must lie, from the running tick total.
+std::vector<Placed> place(const std::vector<TunePart>& parts, unsigned rate) {
+  std::vector<Placed> placed;
+  std::uint64_t ticks = 0;
+  for (const TunePart& p : parts) {
+    const std::uint64_t start = ticks * 2048 * rate / 1193182;
+    ticks += static_cast<std::uint64_t>(p.ticks);
+    placed.push_back({p, start, ticks * 2048 * rate / 1193182});
+  }
+  return placed;
+}
+
+std::vector<TunePart> randomParts(std::mt19937& random, int count) {
+  std::uniform_int_distribution<int> ticks(1, 40);
+  std::uniform_int_distribution<int> hz(65, 1047);
+  std::bernoulli_distribution silence(0.3);
+  std::vector<TunePart> parts;
+  for (int i = 0; i < count; ++i)
+    parts.push_back({silence(random) ? 0 : hz(random), ticks(random)});
+  return parts;
+}
+
+// Sign changes between the nonzero samples of a stretch.
+int signChanges(const std::vector<std::int16_t>& s, std::uint64_t from, std::uint64_t to) {
+  int changes = 0, last = 0;
+  for (std::uint64_t i = from; i < to; ++i) {
+    const int sign = (s[i] > 0) - (s[i] < 0);
+    if (sign != 0 && last != 0 && sign != last) ++changes;
+    if (sign != 0) last = sign;
+  }
+  return changes;
+}
+
+TEST(SynthRendering, RandomPartsFallWhereTheTickTotalSays) {
+  for (const unsigned rate : {48000u, 44100u}) {
+    std::mt19937 random(rate);
+    const auto parts = randomParts(random, 3000);
+    const auto placed = place(parts, rate);
+    const auto samples = renderParts(parts, rate, 0, placed.back().end + 1000);
+    for (std::size_t k = 0; k < placed.size(); ++k) {
+      const Placed& p = placed[k];
+      const std::uint64_t length = p.end - p.start;
+      if (!p.part.isTone()) {
+        for (std::uint64_t i = p.start; i < p.end; ++i) {
+          ASSERT_EQ(samples[i], 0) << "rate " << rate << ": silence " << k << " [" << p.start
+                                   << ", " << p.end << ") sounds at " << i;
+        }
+        continue;
+      }
+      // Sound from the very first sample after a silence (the phase starts
+      // afresh there) up to the end; a single last sample may fall on an edge
+      // of the wave and round to 0, two in a row cannot.
+      const bool afterSilence = k == 0 || !placed[k - 1].part.isTone();
+      if (afterSilence) {
+        ASSERT_NE(samples[p.start], 0) << "rate " << rate << ": tone " << k << " starts late";
+      }
+      ASSERT_TRUE(samples[p.end - 1] != 0 || samples[p.end - 2] != 0)
+          << "rate " << rate << ": tone " << k << " ends early";
+      ASSERT_LE(std::abs(samples[p.start]), toneAmplitude);
+      const double cycles = p.part.frequency * static_cast<double>(length) / rate;
+      const double measured = signChanges(samples, p.start, p.end) / 2.0;
+      EXPECT_NEAR(measured, cycles, 1.0) << "rate " << rate << ": tone " << k << " of "
+                                         << p.part.frequency << " Hz, " << length << " samples";
+    }
+    for (std::uint64_t i = placed.back().end; i < samples.size(); ++i) {
+      ASSERT_EQ(samples[i], 0) << "rate " << rate << ": sound after the last part at " << i;
+    }
+  }
+}
+
+TEST(SynthRendering, BlockSizeAndStartingPointChangeNothing) {
+  std::mt19937 random(7);
+  const auto parts = randomParts(random, 400);
+  const unsigned rate = 48000;
+  const std::size_t total = place(parts, rate).back().end + 300;
+  const auto whole = renderParts(parts, rate, 0, total, total);
+  for (const std::size_t block : {1u, 7u, 64u, 511u, 512u, 4096u}) {
+    ASSERT_EQ(renderParts(parts, rate, 0, total, block), whole) << "blocks of " << block;
+  }
+  for (const std::uint64_t first : {1ull, 82ull, 9999ull, 123457ull}) {
+    const auto slice = renderParts(parts, rate, first, 5000, 333);
+    const std::vector<std::int16_t> expected(
+        whole.begin() + static_cast<std::ptrdiff_t>(first),
+        whole.begin() + static_cast<std::ptrdiff_t>(first) + 5000);
+    ASSERT_EQ(slice, expected) << "from sample " << first;
+  }
+}
+
+TEST(SynthRendering, LevelAndFadesOfATone) {
+  const unsigned rate = 48000;
+  const std::size_t fade = rate / 1000;
+  // 440 Hz for 100 ticks between silences, then two tones back to back.
+  const std::vector<TunePart> parts = {{0, 5}, {440, 100}, {0, 5}, {523, 50}, {784, 50}, {0, 5}};
+  const auto placed = place(parts, rate);
+  const auto s = renderParts(parts, rate, 0, placed.back().end);
+  int peak = 0;
+  for (const std::int16_t x : s) peak = std::max(peak, std::abs(int{x}));
+  EXPECT_LE(peak, toneAmplitude);
+  EXPECT_GE(peak, toneAmplitude * 99 / 100);
+
+  struct Edge {
+    const char* what;
+    std::uint64_t soundStart;  // first sample of the fade, counting inwards
+    int direction;             // +1 inwards from a start, -1 from an end
+    bool fades;
+  };
+  const Edge edges[] = {
+      {"440 Hz start after silence", placed[1].start, +1, true},
+      {"440 Hz end before silence", placed[1].end - 1, -1, true},
+      {"523 Hz start after silence", placed[3].start, +1, true},
+      {"523 Hz end before a tone", placed[3].end - 1, -1, false},
+      {"784 Hz start after a tone", placed[4].start, +1, false},
+      {"784 Hz end before silence", placed[4].end - 1, -1, true},
+  };
+  for (const Edge& e : edges) {
+    int nearPeak = 0;
+    for (std::size_t i = 0; i < fade; ++i) {
+      const auto at = static_cast<std::uint64_t>(static_cast<std::int64_t>(e.soundStart) +
+                                                 e.direction * static_cast<std::int64_t>(i));
+      const int level = std::abs(int{s[at]});
+      nearPeak = std::max(nearPeak, level);
+      if (e.fades) {
+        const double envelope =
+            toneAmplitude * (static_cast<double>(i) + 1.0) / (static_cast<double>(fade) + 1.0);
+        ASSERT_LE(level, envelope + 1) << e.what << ": sample " << i << " of the fade";
+      }
+    }
+    if (!e.fades) {
+      EXPECT_GE(nearPeak, toneAmplitude * 9 / 10) << e.what << " should not fade";
+    }
+  }
+  // Full level once the fade is over.
+  EXPECT_GE(
+      std::abs(int{s[placed[1].start + fade + 20]}) + std::abs(int{s[placed[1].start + fade + 21]}),
+      toneAmplitude);
+}
+
+TEST(SynthRendering, EpochStartsAgainAfterIdle) {
+  const unsigned rate = 48000;
+  TuneQueue queue;
+  Synth synth(rate);
+  std::vector<std::int16_t> block(1000);
+  const std::vector<TunePart> tune = {{1047, 15}, {0, 1}, {784, 15}, {0, 1}};
+  queue.append(tune);
+  std::vector<std::int16_t> first;
+  while (true) {
+    synth.render(block, queue);
+    first.insert(first.end(), block.begin(), block.end());
+    if (!synth.active()) break;
+  }
+  synth.render(block, queue);  // idle: a block of silence
+  EXPECT_FALSE(synth.active());
+  for (const std::int16_t x : block) ASSERT_EQ(x, 0);
+
+  const std::uint64_t restart = synth.position();
+  queue.append(tune);
+  std::vector<std::int16_t> second;
+  while (synth.active() || second.empty()) {
+    synth.render(block, queue);
+    second.insert(second.end(), block.begin(), block.end());
+  }
+  // The second tune sounds from the block where it was found, exactly like
+  // the first did from sample 0.
+  ASSERT_EQ(restart % block.size(), 0u);
+  EXPECT_EQ(std::vector<std::int16_t>(second.begin(), second.begin() + 2000),
+            renderParts(tune, rate, 0, 2000))
+      << "second tune from sample " << restart;
+}
+
+}  // namespace
+}  // namespace sound

@@ -1,0 +1,108 @@
+// The recording output and the WAV writer.
+#include "support/recording_output.h"
+
+#include <cstdio>
+
+namespace fakes {
+
+RecordingOutput::RecordingOutput(unsigned rate, std::size_t periodFrames)
+    : rate_(rate), periodFrames_(periodFrames) {}
+
+void RecordingOutput::write(std::span<const std::int16_t> samples) {
+  std::unique_lock lock(mutex_);
+  const auto fits = [&] { return !limit_ || samples_.size() + samples.size() <= *limit_; };
+  if (!fits()) {
+    heldBack_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, fits);
+    heldBack_ = false;
+  }
+  samples_.insert(samples_.end(), samples.begin(), samples.end());
+  changed_.notify_all();
+}
+
+void RecordingOutput::idle() {
+  std::lock_guard lock(mutex_);
+  ++idles_;
+}
+
+void RecordingOutput::discard() {
+  std::lock_guard lock(mutex_);
+  discards_.push_back(samples_.size());
+}
+
+void RecordingOutput::limitTo(std::uint64_t frames) {
+  {
+    std::lock_guard lock(mutex_);
+    limit_ = frames;
+  }
+  changed_.notify_all();
+}
+
+void RecordingOutput::removeLimit() {
+  {
+    std::lock_guard lock(mutex_);
+    limit_.reset();
+  }
+  changed_.notify_all();
+}
+
+bool RecordingOutput::waitUntilRecorded(std::uint64_t frames, std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, limit, [&] { return samples_.size() >= frames; });
+}
+
+bool RecordingOutput::waitUntilHeldBack(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, limit, [&] { return heldBack_; });
+}
+
+std::vector<std::int16_t> RecordingOutput::samples() const {
+  std::lock_guard lock(mutex_);
+  return samples_;
+}
+
+std::vector<std::uint64_t> RecordingOutput::discards() const {
+  std::lock_guard lock(mutex_);
+  return discards_;
+}
+
+int RecordingOutput::idles() const {
+  std::lock_guard lock(mutex_);
+  return idles_;
+}
+
+namespace {
+
+void putLittleEndian(std::string& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+bool writeWav(const std::string& path, std::span<const std::int16_t> samples, unsigned rate) {
+  const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
+  std::string file;
+  file.reserve(44 + dataBytes);
+  file += "RIFF";
+  putLittleEndian(file, 36 + dataBytes, 4);
+  file += "WAVEfmt ";
+  putLittleEndian(file, 16, 4);        // format chunk size
+  putLittleEndian(file, 1, 2);         // PCM
+  putLittleEndian(file, 1, 2);         // mono
+  putLittleEndian(file, rate, 4);      // frames per second
+  putLittleEndian(file, rate * 2, 4);  // bytes per second
+  putLittleEndian(file, 2, 2);         // bytes per frame
+  putLittleEndian(file, 16, 2);        // bits per sample
+  file += "data";
+  putLittleEndian(file, dataBytes, 4);
+  for (const std::int16_t sample : samples) {
+    putLittleEndian(file, static_cast<std::uint16_t>(sample), 2);
+  }
+  std::FILE* stream = std::fopen(path.c_str(), "wb");
+  if (stream == nullptr) return false;
+  const bool written = std::fwrite(file.data(), 1, file.size(), stream) == file.size();
+  return std::fclose(stream) == 0 && written;
+}
+
+}  // namespace fakes

@@ -1,0 +1,58 @@
+// An output that keeps every sample it is given, for tests and for writing
+// WAV files. It can hold playback back: with a limit set, a write waits until
+// the limit leaves room for it, so a test decides how far playback gets.
+//
+// Positions are in frames (one sample each, mono) since the output was made.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/sound/sound_output.h"
+
+namespace fakes {
+
+class RecordingOutput final : public sound::SoundOutput {
+ public:
+  explicit RecordingOutput(unsigned rate = 48000, std::size_t periodFrames = 512);
+
+  unsigned rate() const override { return rate_; }
+  std::size_t periodFrames() const override { return periodFrames_; }
+  void write(std::span<const std::int16_t> samples) override;
+  void idle() override;
+  void discard() override;
+
+  // From now on, writes wait until their last frame is within the limit.
+  void limitTo(std::uint64_t frames);
+  void removeLimit();
+  // Waits until at least frames have been recorded, at most limit; whether they have.
+  bool waitUntilRecorded(std::uint64_t frames, std::chrono::milliseconds limit);
+  // Waits until a write is waiting for the limit to move, at most limit.
+  bool waitUntilHeldBack(std::chrono::milliseconds limit);
+
+  std::vector<std::int16_t> samples() const;
+  // The frame counts at which discard was called.
+  std::vector<std::uint64_t> discards() const;
+  int idles() const;
+
+ private:
+  unsigned rate_;
+  std::size_t periodFrames_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::int16_t> samples_;
+  std::vector<std::uint64_t> discards_;
+  int idles_ = 0;
+  std::optional<std::uint64_t> limit_;
+  bool heldBack_ = false;
+};
+
+// Writes samples as a mono 16-bit PCM WAV file; whether it could.
+bool writeWav(const std::string& path, std::span<const std::int16_t> samples, unsigned rate);
+
+}  // namespace fakes
