@@ -23,6 +23,7 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/render.h"
+#include "layout/board_layout.h"
 #include "support/fake_platform.h"
 
 namespace {
@@ -39,14 +40,14 @@ std::vector<Screen> recordSequence() {
   std::mt19937 random(3);
 
   std::vector<std::string> names;
-  for (int book = 1; book <= 66; ++book) {
+  for (int book = 1; book <= layout::bookCount; ++book) {
     std::string name = "Book";
     const auto extra = 1 + random() % 10;
     for (unsigned k = 0; k < extra; ++k) name += static_cast<char>('a' + random() % 26);
     names.push_back(name.substr(0, 14));
   }
-  auto slotRow = [](int slot) { return (slot - 1) % 18 + 1; };
-  auto slotColumn = [](int slot) { return (slot - 1) / 18 * 20 + 1; };
+  auto slotRow = [](int slot) { return layout::slotPlace(slot).row; };
+  auto slotColumn = [](int slot) { return layout::slotPlace(slot).cellColumn; };
 
   // Instructions screen.
   c.setColour(7, 1);
@@ -64,8 +65,8 @@ std::vector<Screen> recordSequence() {
   c.locate({}, {}, 0);
   c.setColour(7, 0);
   c.clearScreen();
-  for (int slot = 1; slot <= 66; ++slot) {
-    c.locate(slotRow(slot), slotColumn(slot) + 4);
+  for (int slot = 1; slot <= layout::bookCount; ++slot) {
+    c.locate(slotRow(slot), layout::slotPlace(slot).nameColumn);
     c.printText(names[static_cast<std::size_t>(slot - 1)]);
   }
   c.locate(21, 1);
@@ -81,10 +82,10 @@ std::vector<Screen> recordSequence() {
     c.setColour(7, 0);
     c.locate(slotRow(cursor), slotColumn(cursor) + 3);
     c.printText(" ");
-    const int moves[] = {1, -1, 18, -18};
+    const int moves[] = {1, -1, layout::gridRows, -layout::gridRows};
     cursor += moves[random() % 4];
-    if (cursor < 1) cursor += 66;
-    if (cursor > 66) cursor -= 66;
+    if (cursor < 1) cursor += layout::bookCount;
+    if (cursor > layout::bookCount) cursor -= layout::bookCount;
     c.setColour(15, 0);
     c.locate(slotRow(cursor), slotColumn(cursor) + 3);
     c.printText(console::chr(16));
@@ -101,7 +102,7 @@ std::vector<Screen> recordSequence() {
       c.printText(console::numberText(placed) + " " + names[static_cast<std::size_t>(placed)] +
                   console::blanks(6));
       c.locate(22, 14);
-      c.printNumber(66 - placed);
+      c.printNumber(layout::bookCount - placed);
     }
     if (frame % 23 == 0) {
       c.setColour(15, 0);

@@ -19,7 +19,9 @@ constexpr std::uint32_t randomMask = 0xFFFFFF;
 constexpr std::uint32_t randomMultiplier = 0xC64E6D;
 constexpr std::uint32_t randomIncrement = 0x3039;
 
-int clampTo(int value, int lo, int hi) { return std::clamp(value, lo, hi); }
+int clampTo(int value, int lo, int hi) {
+  return std::clamp(value, lo, hi);
+}
 
 }  // namespace
 
@@ -61,7 +63,9 @@ void Console::printLine(std::string_view text) {
   lineEnd();
 }
 
-void Console::printNumber(int n) { printText(numberText(n) + " "); }
+void Console::printNumber(int n) {
+  printText(numberText(n) + " ");
+}
 
 void Console::tabTo(int n) {
   const int target = n < 1 ? 1 : (n > screenColumns ? ((n - 1) % screenColumns) + 1 : n);

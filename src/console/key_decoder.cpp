@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/keys.h"
 
 namespace console {
 
 namespace {
 
-constexpr char escape = '\x1b';
+using keys::escape;
 
 enum class SpecialKey {
   Up,
@@ -57,36 +58,36 @@ struct ScanCodes {
 constexpr ScanCodes scanCodesOf(SpecialKey key) {
   switch (key) {
     case SpecialKey::Up:
-      return {72, 72, 141, 152};
+      return {keys::Up, keys::Up, keys::CtrlUp, keys::AltUp};
     case SpecialKey::Down:
-      return {80, 80, 145, 160};
+      return {keys::Down, keys::Down, keys::CtrlDown, keys::AltDown};
     case SpecialKey::Right:
-      return {77, 77, 116, 157};
+      return {keys::Right, keys::Right, keys::CtrlRight, keys::AltRight};
     case SpecialKey::Left:
-      return {75, 75, 115, 155};
+      return {keys::Left, keys::Left, keys::CtrlLeft, keys::AltLeft};
     case SpecialKey::Home:
-      return {71, 71, 119, 151};
+      return {keys::Home, keys::Home, keys::CtrlHome, keys::AltHome};
     case SpecialKey::End:
-      return {79, 79, 117, 159};
+      return {keys::End, keys::End, keys::CtrlEnd, keys::AltEnd};
     case SpecialKey::PageUp:
-      return {73, 73, 132, 153};
+      return {keys::PageUp, keys::PageUp, keys::CtrlPageUp, keys::AltPageUp};
     case SpecialKey::PageDown:
-      return {81, 81, 118, 161};
+      return {keys::PageDown, keys::PageDown, keys::CtrlPageDown, keys::AltPageDown};
     case SpecialKey::Insert:
-      return {82, 82, 146, 162};
+      return {keys::Insert, keys::Insert, keys::CtrlInsert, keys::AltInsert};
     case SpecialKey::Delete:
-      return {83, 83, 147, 163};
+      return {keys::Delete, keys::Delete, keys::CtrlDelete, keys::AltDelete};
     case SpecialKey::Begin:
-      return {0, 0, 143, 0};
+      return {0, 0, keys::CtrlBegin, 0};
     case SpecialKey::BackTab:
-      return {15, 15, 0, 0};
+      return {keys::BackTab, keys::BackTab, 0, 0};
     case SpecialKey::F11:
-      return {133, 135, 137, 139};
+      return {keys::F11, keys::ShiftF11, keys::CtrlF11, keys::AltF11};
     case SpecialKey::F12:
-      return {134, 136, 138, 140};
+      return {keys::F12, keys::ShiftF12, keys::CtrlF12, keys::AltF12};
     default: {
       const int n = static_cast<int>(key) - static_cast<int>(SpecialKey::F1);
-      return {59 + n, 84 + n, 94 + n, 104 + n};
+      return {keys::F1 + n, keys::ShiftF1 + n, keys::CtrlF1 + n, keys::AltF1 + n};
     }
   }
 }
@@ -198,7 +199,7 @@ constexpr std::array<int, 10> altDigitCodes = {129, 120, 121, 122, 123, 124, 125
 constexpr std::size_t longestSequence = 32;
 
 Text scanCodeKey(int code) {
-  return Text{'\0', static_cast<char>(static_cast<unsigned char>(code))};
+  return keys::special(static_cast<std::uint8_t>(code));
 }
 
 std::optional<Text> specialKeyText(SpecialKey key, unsigned modifiers) {

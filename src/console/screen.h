@@ -14,16 +14,16 @@ inline constexpr int screenColumns = 80;
 inline constexpr int pendingWrapColumn = screenColumns + 1;
 
 struct Cell {
-  std::uint8_t character = ' ';   // CP437 code
-  std::uint8_t foreground = 7;    // 0-15, PC palette order
-  std::uint8_t background = 0;    // 0-7
+  std::uint8_t character = ' ';  // CP437 code
+  std::uint8_t foreground = 7;   // 0-15, PC palette order
+  std::uint8_t background = 0;   // 0-7
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
 struct Screen {
   std::array<Cell, screenRows * screenColumns> cells{};
-  int cursorRow = 1;        // 1-25
-  int cursorColumn = 1;     // 1-81
+  int cursorRow = 1;     // 1-25
+  int cursorColumn = 1;  // 1-81
   bool cursorShown = false;
 
   Cell& at(int row, int column) { return cells[index(row, column)]; }

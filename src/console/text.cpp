@@ -9,7 +9,9 @@ namespace console {
 
 namespace {
 
-std::size_t clampCount(int n) { return n < 0 ? 0 : static_cast<std::size_t>(n); }
+std::size_t clampCount(int n) {
+  return n < 0 ? 0 : static_cast<std::size_t>(n);
+}
 
 std::int16_t saturate(double x) {
   constexpr double lo = std::numeric_limits<std::int16_t>::min();
@@ -32,7 +34,9 @@ Text mid(std::string_view s, int p) {
   return Text(s.substr(start));
 }
 
-Text left(std::string_view s, int n) { return Text(s.substr(0, clampCount(n))); }
+Text left(std::string_view s, int n) {
+  return Text(s.substr(0, clampCount(n)));
+}
 
 Text right(std::string_view s, int n) {
   const std::size_t count = std::min(clampCount(n), s.size());
@@ -44,13 +48,21 @@ Text copies(int n, int code) {
               static_cast<char>(std::clamp(code, 0, 255)));
 }
 
-Text copies(int n, std::string_view t) { return copies(n, t.empty() ? ' ' : codeOf(t)); }
+Text copies(int n, std::string_view t) {
+  return copies(n, t.empty() ? ' ' : codeOf(t));
+}
 
-Text blanks(int n) { return copies(n, ' '); }
+Text blanks(int n) {
+  return copies(n, ' ');
+}
 
-Text chr(int code) { return copies(1, code); }
+Text chr(int code) {
+  return copies(1, code);
+}
 
-int codeOf(std::string_view s) { return s.empty() ? 0 : static_cast<unsigned char>(s.front()); }
+int codeOf(std::string_view s) {
+  return s.empty() ? 0 : static_cast<unsigned char>(s.front());
+}
 
 int position(std::string_view s, std::string_view t, int p) {
   const std::size_t start = clampCount(p - 1);
@@ -91,8 +103,12 @@ Text numberText(double x) {
   return withSign(x < 0, std::to_string(std::fabs(x)));
 }
 
-std::int16_t toInteger(double x) { return saturate(std::nearbyint(x)); }
+std::int16_t toInteger(double x) {
+  return saturate(std::nearbyint(x));
+}
 
-std::int16_t wholePart(double x) { return saturate(std::floor(x)); }
+std::int16_t wholePart(double x) {
+  return saturate(std::floor(x));
+}
 
 }  // namespace console

@@ -47,31 +47,33 @@ struct GameState {
   Table<std::int16_t, 0, 68> bookErrorCounts;  // wrong picks per book this game, 0-3
 
   // Board.
-  Text unplacedOrder;                 // one character per unplaced slot; its code is the book
+  Text unplacedOrder;  // one character per unplaced slot; its code is the book
   std::int16_t firstUnplacedSlot = 0;
   std::int16_t lastSlot = 0;
-  std::int16_t nextPlacedSlot = 0;    // slot of the ordered area that takes the next text
-  std::int16_t nextBook = 0;          // the book to pick next
+  std::int16_t nextPlacedSlot = 0;  // slot of the ordered area that takes the next text
+  std::int16_t nextBook = 0;        // the book to pick next
   std::int16_t pickedBook = 0;
-  float highlightLimit = 0;           // whole book number; > 0 while highlights show
-  Text highlightFlags;                // "1" per slot whose name is highlighted
+  float highlightLimit = 0;  // whole book number; > 0 while highlights show
+  Text highlightFlags;       // "1" per slot whose name is highlighted
   std::int16_t cursorSlot = 0;
   Text cursorCellText;
   bool hintShowing = false;
-  std::int16_t lastMouseSlot = 0;     // where the pointer last moved the cursor
+  std::int16_t lastMouseSlot = 0;  // where the pointer last moved the cursor
 
   // Status.
   std::int16_t booksToGo = 0;
   std::int16_t errorCount = 0;
   std::int16_t percentCorrect = 0;
-  float clockStart = 0;               // seconds since midnight
+  float clockStart = 0;  // seconds since midnight
   float clockLast = 0;
 
   // Mouse.
-  std::int16_t mouseButtons = 0;      // the mouse is in use when greater than 1
+  std::int16_t mouseButtons = 0;  // the mouse is in use when greater than 1
 };
 
-inline bool mouseInUse(const GameState& g) { return g.mouseButtons > 1; }
+inline bool mouseInUse(const GameState& g) {
+  return g.mouseButtons > 1;
+}
 
 // The mode as the game plays and shows it: a value other than Expert or
 // Intermediate counts as Beginner.

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "console/console.h"
+#include "console/keys.h"
 #include "console/sound/tune_player.h"
 #include "game/board.h"
 #include "game/prompts.h"
@@ -99,7 +100,7 @@ GameOverChoice askWhatNext(GameState& g, Services& io) {
   con.printText("GAME OVER, Select <O>ptions, new <L>ist, or <ESC> to exit ");
   for (;;) {
     const Text key = con.pollKey();
-    if (isKey(key, escapeKey)) return GameOverChoice::Exit;
+    if (console::keys::isKey(key, console::keys::escape)) return GameOverChoice::Exit;
     switch (letterChoice("OL", key)) {
       case 1:
         return GameOverChoice::Options;

@@ -1,6 +1,5 @@
-// What the game's prompts and menus share: the keys they answer to, as
-// pollKey gives them (one character, or character 0 and a scan code), and
-// the way out of the program that every ending takes.
+// What the game's prompts and menus share: the way they read a letter
+// choice, and the way out of the program that every ending takes.
 #pragma once
 
 #include <cstddef>
@@ -9,14 +8,6 @@
 #include "console/console.h"
 
 namespace game {
-
-inline constexpr char escapeKey = '\x1b';
-inline constexpr char returnKey = '\r';
-
-// Whether the key is exactly this one character.
-constexpr bool isKey(std::string_view key, char character) {
-  return key.size() == 1 && key.front() == character;
-}
 
 // The place, from 1, of a one-character key among the given capital letters,
 // the key matched in either case; 0 for any other key.

@@ -4,6 +4,7 @@
 #include "game/selection.h"
 
 #include "console/console.h"
+#include "console/keys.h"
 #include "game/board.h"
 #include "game/prompts.h"
 #include "game/status.h"
@@ -15,10 +16,6 @@ namespace {
 
 constexpr int cursorMark = 16;
 constexpr std::string_view quitPrompt = "Quitting already? (Y/N): ";
-
-bool isExtendedKey(std::string_view key) {
-  return !key.empty() && key.front() == '\0';
-}
 
 // The cursor in colour 15, then any Beginner highlights taken down; nothing
 // is drawn while a hint shows.
@@ -42,22 +39,22 @@ void drawCursor(GameState& g, Services& io) {
 
 // Left, right, down and up move by -18, +18, +1 and -1 slots, kept within
 // the unplaced area; any other extended key leaves the cursor where it is.
-void moveByKey(GameState& g, char scanCode) {
+void moveByKey(GameState& g, std::uint8_t scanCode) {
   int slot = g.cursorSlot;
   switch (scanCode) {
-    case 'K':
-      slot -= 18;
+    case console::keys::Left:
+      slot -= layout::gridRows;
       if (slot < g.firstUnplacedSlot) slot = g.firstUnplacedSlot;
       break;
-    case 'M':
-      slot += 18;
+    case console::keys::Right:
+      slot += layout::gridRows;
       if (slot > g.lastSlot) slot = g.lastSlot;
       break;
-    case 'P':
+    case console::keys::Down:
       slot += 1;
       if (slot > g.lastSlot) slot = g.lastSlot;
       break;
-    case 'H':
+    case console::keys::Up:
       slot -= 1;
       if (slot < g.firstUnplacedSlot) slot = g.firstUnplacedSlot;
       break;
@@ -112,13 +109,13 @@ bool pollUntilMoveOrPick(GameState& g, Services& io) {
       if (newlyPressed > 0 && !g.hintShowing) return false;
       continue;
     }
-    if (isExtendedKey(key)) {
+    if (console::keys::isSpecial(key)) {
       eraseCursor(g, io);
-      moveByKey(g, key.size() > 1 ? key[1] : '\0');
+      moveByKey(g, console::keys::scanCodeOf(key));
       return true;
     }
-    if (isKey(key, ' ') && !g.hintShowing) return false;
-    if (isKey(key, escapeKey)) askToQuit(g, io);
+    if (console::keys::isKey(key, console::keys::space) && !g.hintShowing) return false;
+    if (console::keys::isKey(key, console::keys::escape)) askToQuit(g, io);
   }
 }
 

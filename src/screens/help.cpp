@@ -6,6 +6,7 @@
 #include <array>
 #include <string_view>
 
+#include "console/keys.h"
 #include "game/prompts.h"
 #include "screens/lines.h"
 
@@ -76,10 +77,10 @@ void selectMode(game::GameState& g, game::Services& io, game::GameMode& mode) {
       if (key.empty()) {
         continue;
       }
-      if (game::isKey(key, game::escapeKey)) {
+      if (console::keys::isKey(key, console::keys::escape)) {
         game::endInNormalColours(con);
       }
-      if (game::isKey(key, game::returnKey)) {
+      if (console::keys::isKey(key, console::keys::enter)) {
         return;
       }
       choice = game::letterChoice("EIB", key);

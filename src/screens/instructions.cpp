@@ -7,6 +7,7 @@
 #include <array>
 #include <string_view>
 
+#include "console/keys.h"
 #include "game/prompts.h"
 #include "screens/help.h"
 #include "screens/lines.h"
@@ -95,7 +96,7 @@ void showInstructions(game::GameState& g, game::Services& io) {
     if (key.empty()) {
       continue;
     }
-    if (game::isKey(key, game::escapeKey)) {
+    if (console::keys::isKey(key, console::keys::escape)) {
       game::endInNormalColours(con);
     }
     switch (game::letterChoice("ORG", key)) {

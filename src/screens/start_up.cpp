@@ -9,9 +9,9 @@
 #include "game/play.h"
 #include "game/prompts.h"
 #include "game/shuffle.h"
+#include "mouse/mouse_driver.h"
 #include "screens/help.h"
 #include "screens/instructions.h"
-#include "mouse/mouse_driver.h"
 
 namespace screens {
 

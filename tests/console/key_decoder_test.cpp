@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "console/keys.h"
+
 namespace console {
 namespace {
 
@@ -39,6 +41,11 @@ std::string describe(const InputEvent& event) {
            std::to_string(m.row);
   }
   return "empty-event";
+}
+
+// The word describe gives a special key.
+std::string scan(int code) {
+  return "scan" + std::to_string(code);
 }
 
 std::vector<std::string> drain(KeyDecoder& decoder) {
@@ -117,47 +124,60 @@ const std::vector<Case>& cases() {
       {"ctrl letter", "\x01", {"#1"}},
       {"ctrl-@ is the PC's ctrl-2", std::string(1, '\0'), {"scan3"}},
       // Cursor keys, normal and application forms.
-      {"arrows CSI", "\x1b[A\x1b[B\x1b[C\x1b[D", {"scan72", "scan80", "scan77", "scan75"}},
-      {"arrows SS3", "\x1bOA\x1bOB\x1bOC\x1bOD", {"scan72", "scan80", "scan77", "scan75"}},
-      {"home end CSI", "\x1b[H\x1b[F", {"scan71", "scan79"}},
-      {"home end SS3", "\x1bOH\x1bOF", {"scan71", "scan79"}},
-      {"home end VT220", "\x1b[1~\x1b[4~", {"scan71", "scan79"}},
-      {"home end rxvt", "\x1b[7~\x1b[8~", {"scan71", "scan79"}},
-      {"editing keys", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {"scan82", "scan83", "scan73", "scan81"}},
+      {"arrows CSI",
+       "\x1b[A\x1b[B\x1b[C\x1b[D",
+       {scan(keys::Up), scan(keys::Down), scan(keys::Right), scan(keys::Left)}},
+      {"arrows SS3",
+       "\x1bOA\x1bOB\x1bOC\x1bOD",
+       {scan(keys::Up), scan(keys::Down), scan(keys::Right), scan(keys::Left)}},
+      {"home end CSI", "\x1b[H\x1b[F", {scan(keys::Home), scan(keys::End)}},
+      {"home end SS3", "\x1bOH\x1bOF", {scan(keys::Home), scan(keys::End)}},
+      {"home end VT220", "\x1b[1~\x1b[4~", {scan(keys::Home), scan(keys::End)}},
+      {"home end rxvt", "\x1b[7~\x1b[8~", {scan(keys::Home), scan(keys::End)}},
+      {"editing keys",
+       "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+       {scan(keys::Insert), scan(keys::Delete), scan(keys::PageUp), scan(keys::PageDown)}},
       // Function keys.
-      {"F1-F4 SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {"scan59", "scan60", "scan61", "scan62"}},
+      {"F1-F4 SS3",
+       "\x1bOP\x1bOQ\x1bOR\x1bOS",
+       {scan(keys::F1), scan(keys::F1 + 1), scan(keys::F1 + 2), scan(keys::F1 + 3)}},
       {"F1-F5 rxvt",
        "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~",
-       {"scan59", "scan60", "scan61", "scan62", "scan63"}},
+       {scan(keys::F1), scan(keys::F1 + 1), scan(keys::F1 + 2), scan(keys::F1 + 3),
+        scan(keys::F1 + 4)}},
       {"F6-F10",
        "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
-       {"scan64", "scan65", "scan66", "scan67", "scan68"}},
-      {"F11 F12", "\x1b[23~\x1b[24~", {"scan133", "scan134"}},
+       {scan(keys::F1 + 5), scan(keys::F1 + 6), scan(keys::F1 + 7), scan(keys::F1 + 8),
+        scan(keys::F10)}},
+      {"F11 F12", "\x1b[23~\x1b[24~", {scan(keys::F11), scan(keys::F12)}},
       {"F1-F5 Linux console",
        "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
-       {"scan59", "scan60", "scan61", "scan62", "scan63"}},
+       {scan(keys::F1), scan(keys::F1 + 1), scan(keys::F1 + 2), scan(keys::F1 + 3),
+        scan(keys::F1 + 4)}},
       // xterm's modifier forms give the PC's codes for the same combination.
-      {"ctrl up", "\x1b[1;5A", {"scan141"}},
-      {"shift up is up", "\x1b[1;2A", {"scan72"}},
-      {"alt left", "\x1b[1;3D", {"scan155"}},
-      {"meta counts as alt", "\x1b[1;9A", {"scan152"}},
-      {"ctrl shift right takes ctrl", "\x1b[1;6C", {"scan116"}},
-      {"ctrl page up", "\x1b[5;5~", {"scan132"}},
-      {"ctrl F1", "\x1b[1;5P", {"scan94"}},
-      {"shift F5", "\x1b[15;2~", {"scan88"}},
-      {"alt F10", "\x1b[21;3~", {"scan113"}},
-      {"ctrl F12", "\x1b[24;5~", {"scan138"}},
-      {"SS3 with modifier", "\x1bO5A", {"scan141"}},
-      {"back tab", "\x1b[Z", {"scan15"}},
-      {"back tab Linux console", "\x1b\t", {"scan15"}},
-      {"shifted F3 and F10, rxvt and Linux console", "\x1b[25~\x1b[34~", {"scan86", "scan93"}},
+      {"ctrl up", "\x1b[1;5A", {scan(keys::CtrlUp)}},
+      {"shift up is up", "\x1b[1;2A", {scan(keys::Up)}},
+      {"alt left", "\x1b[1;3D", {scan(keys::AltLeft)}},
+      {"meta counts as alt", "\x1b[1;9A", {scan(keys::AltUp)}},
+      {"ctrl shift right takes ctrl", "\x1b[1;6C", {scan(keys::CtrlRight)}},
+      {"ctrl page up", "\x1b[5;5~", {scan(keys::CtrlPageUp)}},
+      {"ctrl F1", "\x1b[1;5P", {scan(keys::CtrlF1)}},
+      {"shift F5", "\x1b[15;2~", {scan(keys::ShiftF1 + 4)}},
+      {"alt F10", "\x1b[21;3~", {scan(keys::AltF1 + 9)}},
+      {"ctrl F12", "\x1b[24;5~", {scan(keys::CtrlF12)}},
+      {"SS3 with modifier", "\x1bO5A", {scan(keys::CtrlUp)}},
+      {"back tab", "\x1b[Z", {scan(keys::BackTab)}},
+      {"back tab Linux console", "\x1b\t", {scan(keys::BackTab)}},
+      {"shifted F3 and F10, rxvt and Linux console",
+       "\x1b[25~\x1b[34~",
+       {scan(keys::ShiftF1 + 2), scan(keys::ShiftF1 + 9)}},
       // rxvt's own forms.
-      {"rxvt ctrl insert", "\x1b[2^", {"scan146"}},
-      {"rxvt shift delete", "\x1b[3$", {"scan83"}},
-      {"rxvt ctrl shift home", "\x1b[7@", {"scan119"}},
-      {"rxvt ctrl F1", "\x1b[11^", {"scan94"}},
-      {"rxvt shift arrows", "\x1b[a\x1b[d", {"scan72", "scan75"}},
-      {"rxvt ctrl arrows", "\x1bOa\x1bOc", {"scan141", "scan116"}},
+      {"rxvt ctrl insert", "\x1b[2^", {scan(keys::CtrlInsert)}},
+      {"rxvt shift delete", "\x1b[3$", {scan(keys::Delete)}},
+      {"rxvt ctrl shift home", "\x1b[7@", {scan(keys::CtrlHome)}},
+      {"rxvt ctrl F1", "\x1b[11^", {scan(keys::CtrlF1)}},
+      {"rxvt shift arrows", "\x1b[a\x1b[d", {scan(keys::Up), scan(keys::Left)}},
+      {"rxvt ctrl arrows", "\x1bOa\x1bOc", {scan(keys::CtrlUp), scan(keys::CtrlRight)}},
       {"application keypad", "\x1bOp\x1bOy\x1bOk\x1bOM", {"'0'", "'9'", "'+'", "#13"}},
       // Alt with a letter or digit.
       {"alt letters", "\x1bx\x1bQ", {"scan45", "scan16"}},
@@ -169,7 +189,7 @@ const std::vector<Case>& cases() {
       // ESC on its own.
       {"lone escape", "\x1b", {"#27"}},
       {"two escapes", "\x1b\x1b", {"#27", "#27"}},
-      {"escape then arrow", "\x1b\x1b[A", {"#27", "scan72"}},
+      {"escape then arrow", "\x1b\x1b[A", {"#27", scan(keys::Up)}},
       // Keys with no PC code and sequences no key sends are swallowed whole.
       {"unknown tilde number", "\x1b[99~q", {"'q'"}},
       {"unknown final", "\x1b[1;5Xq", {"'q'"}},
@@ -182,13 +202,13 @@ const std::vector<Case>& cases() {
       {"unknown SS3", "\x1bOzq", {"'q'"}},
       {"arrow with a count", "\x1b[2Aq", {"'q'"}},
       {"sequence broken by a control byte", "\x1b[1\x01", {"#1"}},
-      {"sequence broken by a new one", "\x1b[1\x1b[B", {"scan80"}},
+      {"sequence broken by a new one", "\x1b[1\x1b[B", {scan(keys::Down)}},
       {"unfinished sequence at the end", "\x1b[1;5", {}},
       {"unfinished SS3 at the end", "\x1bO", {}},
       {"overlong parameters", "\x1b[" + std::string(100, '1') + "Ab", {"'b'"}},
       {"overlong SS3 parameters", "\x1bO" + std::string(100, '1') + "Ab", {"'b'"}},
       // Several keys in one read.
-      {"keys around an arrow", "a\x1b[Bb", {"'a'", "scan80", "'b'"}},
+      {"keys around an arrow", "a\x1b[Bb", {"'a'", scan(keys::Down), "'b'"}},
       // Mouse reports: SGR 1006.
       {"SGR left press", "\x1b[<0;10;5M", {"press0@10,5"}},
       {"SGR left release", "\x1b[<0;10;5m", {"release0@10,5"}},
@@ -263,10 +283,10 @@ TEST(KeyDecoder, HonoursItsTimeouts) {
       {"lone ESC waits 40 ms",
        {{0.0, "\x1b", {}}, {0.039, "", {}}, {0.040, "", {"#27"}}, {1.0, "", {}}}},
       {"ESC completed within the wait is an arrow",
-       {{0.0, "\x1b", {}}, {0.030, "[A", {"scan72"}}, {1.0, "", {}}}},
+       {{0.0, "\x1b", {}}, {0.030, "[A", {scan(keys::Up)}}, {1.0, "", {}}}},
       {"a begun sequence waits longer",
-       {{0.0, "\x1b[", {}}, {0.3, "", {}}, {0.45, "1;5", {}}, {0.9, "A", {"scan141"}}}},
-      {"SS3 split after ESC O", {{0.0, "\x1bO", {}}, {0.2, "", {}}, {0.4, "P", {"scan59"}}}},
+       {{0.0, "\x1b[", {}}, {0.3, "", {}}, {0.45, "1;5", {}}, {0.9, "A", {scan(keys::CtrlUp)}}}},
+      {"SS3 split after ESC O", {{0.0, "\x1bO", {}}, {0.2, "", {}}, {0.4, "P", {scan(keys::F1)}}}},
       {"begun sequence given up after 500 ms of quiet",
        {{0.0, "\x1b[1;", {}}, {0.499, "", {}}, {0.5, "", {}}, {0.6, "x", {"'x'"}}}},
       {"a key after the ESC wait ran out keeps the ESC",
@@ -314,13 +334,13 @@ TEST(KeyDecoder, SaysWhenItHoldsBytesAndUntilWhen) {
   EXPECT_DOUBLE_EQ(decoder.holdDeadline(), 2.01 + KeyDecoder::sequenceSeconds);
   decoder.feed("B", 2.02);
   EXPECT_FALSE(decoder.holding());
-  EXPECT_EQ(join(drain(decoder)), "[scan80]");
+  EXPECT_EQ(join(drain(decoder)), "[" + scan(keys::Down) + "]");
 }
 
 TEST(KeyDecoder, ReturnsEachKeyOnce) {
   KeyDecoder decoder;
   decoder.feed("\x1b[D", 0.0);
-  EXPECT_EQ(join(drain(decoder)), "[scan75]");
+  EXPECT_EQ(join(drain(decoder)), "[" + scan(keys::Left) + "]");
   EXPECT_FALSE(decoder.next().has_value());
   decoder.advance(5.0);
   EXPECT_FALSE(decoder.next().has_value());
@@ -404,18 +424,45 @@ std::vector<std::pair<std::string, std::string>> terminfoStrings(const std::stri
 TEST(KeyDecoder, DecodesTheKeysOfRealTerminalDescriptions) {
   struct Capability {
     const char* name;
-    const char* expected;
+    std::string expected;
   };
   const std::vector<Capability> capabilities = {
-      {"kcuu1", "scan72"},  {"kcud1", "scan80"},  {"kcub1", "scan75"},  {"kcuf1", "scan77"},
-      {"khome", "scan71"},  {"kend", "scan79"},   {"kpp", "scan73"},    {"knp", "scan81"},
-      {"kich1", "scan82"},  {"kdch1", "scan83"},  {"kf1", "scan59"},    {"kf2", "scan60"},
-      {"kf3", "scan61"},    {"kf4", "scan62"},    {"kf5", "scan63"},    {"kf6", "scan64"},
-      {"kf7", "scan65"},    {"kf8", "scan66"},    {"kf9", "scan67"},    {"kf10", "scan68"},
-      {"kf11", "scan133"},  {"kf12", "scan134"},  {"kcbt", "scan15"},   {"kri", "scan72"},
-      {"kind", "scan80"},   {"kUP5", "scan141"},  {"kDN5", "scan145"},  {"kLFT5", "scan115"},
-      {"kRIT5", "scan116"}, {"kUP3", "scan152"},  {"kLFT3", "scan155"}, {"kHOM5", "scan119"},
-      {"kEND5", "scan117"}, {"kPRV5", "scan132"}, {"kNXT5", "scan118"}, {"kDC5", "scan147"},
+      {"kcuu1", scan(keys::Up)},
+      {"kcud1", scan(keys::Down)},
+      {"kcub1", scan(keys::Left)},
+      {"kcuf1", scan(keys::Right)},
+      {"khome", scan(keys::Home)},
+      {"kend", scan(keys::End)},
+      {"kpp", scan(keys::PageUp)},
+      {"knp", scan(keys::PageDown)},
+      {"kich1", scan(keys::Insert)},
+      {"kdch1", scan(keys::Delete)},
+      {"kf1", scan(keys::F1)},
+      {"kf2", scan(keys::F1 + 1)},
+      {"kf3", scan(keys::F1 + 2)},
+      {"kf4", scan(keys::F1 + 3)},
+      {"kf5", scan(keys::F1 + 4)},
+      {"kf6", scan(keys::F1 + 5)},
+      {"kf7", scan(keys::F1 + 6)},
+      {"kf8", scan(keys::F1 + 7)},
+      {"kf9", scan(keys::F1 + 8)},
+      {"kf10", scan(keys::F10)},
+      {"kf11", scan(keys::F11)},
+      {"kf12", scan(keys::F12)},
+      {"kcbt", scan(keys::BackTab)},
+      {"kri", scan(keys::Up)},
+      {"kind", scan(keys::Down)},
+      {"kUP5", scan(keys::CtrlUp)},
+      {"kDN5", scan(keys::CtrlDown)},
+      {"kLFT5", scan(keys::CtrlLeft)},
+      {"kRIT5", scan(keys::CtrlRight)},
+      {"kUP3", scan(keys::AltUp)},
+      {"kLFT3", scan(keys::AltLeft)},
+      {"kHOM5", scan(keys::CtrlHome)},
+      {"kEND5", scan(keys::CtrlEnd)},
+      {"kPRV5", scan(keys::CtrlPageUp)},
+      {"kNXT5", scan(keys::CtrlPageDown)},
+      {"kDC5", scan(keys::CtrlDelete)},
   };
   const std::vector<std::string> terminals = {"xterm", "xterm-256color", "screen", "tmux-256color",
                                               "linux", "rxvt-unicode",   "vt220",  "rxvt"};
@@ -427,7 +474,7 @@ TEST(KeyDecoder, DecodesTheKeysOfRealTerminalDescriptions) {
     for (const Capability& capability : capabilities) {
       for (const auto& [name, value] : strings) {
         if (name != capability.name) continue;
-        EXPECT_EQ(join(decodeAtOnce(value)), std::string("[") + capability.expected + "]")
+        EXPECT_EQ(join(decodeAtOnce(value)), "[" + capability.expected + "]")
             << terminal << " " << name << " sends " << visible(value);
       }
     }

@@ -10,6 +10,9 @@ cell(row, column).char, rows and columns counted from 1, as the harness
 Session gives them.
 """
 
+from board_layout import (CELL_WIDTH, GRID_ROWS, LAST_OLD_TESTAMENT_BOOK, slot_column,
+                          slot_row)
+
 BOOKS = [
     "Genesis", "Exodus", "Leviticus", "Numbers", "Deuteronomy", "Joshua",
     "Judges", "Ruth", "1 Samuel", "2 Samuel", "1 Kings", "2 Kings",
@@ -34,36 +37,28 @@ CURSOR_MARKS = ("\u25ba", ">")
 UP, DOWN, RIGHT, LEFT = "\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D"
 
 
-def slot_row(slot):
-    return slot - 18 * ((slot - 1) // 18)
-
-
-def slot_column(slot):
-    """The first column of the slot's cell; the name starts 4 columns on."""
-    return 20 * ((slot - 1) // 18) + 1
-
-
 def cell_text(screen, slot):
-    """The 19 characters of a slot's cell as the screen shows them."""
+    """The characters of a slot's cell as the screen shows them."""
     column = slot_column(slot)
-    return screen.row_text(slot_row(slot))[column - 1:column + 18]
+    return screen.row_text(slot_row(slot))[column - 1:column - 1 + CELL_WIDTH]
 
 
 def position_number(book):
     """The book's number within its testament."""
-    return book if book <= 39 else book - 39
+    return book if book <= LAST_OLD_TESTAMENT_BOOK else book - LAST_OLD_TESTAMENT_BOOK
 
 
 def path(start, target):
     """Arrow keys from one slot to another of the unplaced area: whole
-    columns first (left and right move by 18 slots), then single slots."""
+    columns first (left and right move by a whole grid column), then single
+    slots."""
     keys = []
-    while target - start >= 18:
+    while target - start >= GRID_ROWS:
         keys.append(RIGHT)
-        start += 18
-    while start - target >= 18:
+        start += GRID_ROWS
+    while start - target >= GRID_ROWS:
         keys.append(LEFT)
-        start -= 18
+        start -= GRID_ROWS
     keys.extend([DOWN] * max(0, target - start))
     keys.extend([UP] * max(0, start - target))
     return "".join(keys)

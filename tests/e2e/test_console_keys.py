@@ -6,6 +6,7 @@ import time
 import unittest
 
 import harness
+import keys
 from harness import Session
 
 
@@ -20,29 +21,29 @@ def key_line(codes, count):
 class Keys(unittest.TestCase):
     def test_special_and_ordinary_keys(self):
         cases = [
-            ("up", harness.UP, [0, 72]),
-            ("down", harness.DOWN, [0, 80]),
-            ("left", harness.LEFT, [0, 75]),
-            ("right", harness.RIGHT, [0, 77]),
-            ("up, application form", harness.UP_APP, [0, 72]),
-            ("left, application form", harness.LEFT_APP, [0, 75]),
-            ("home", harness.HOME, [0, 71]),
-            ("end", harness.END, [0, 79]),
-            ("page up", harness.PGUP, [0, 73]),
-            ("page down", harness.PGDN, [0, 81]),
-            ("insert", harness.INS, [0, 82]),
-            ("delete", harness.DEL, [0, 83]),
-            ("F1", harness.F1, [0, 59]),
-            ("F5", harness.F5, [0, 63]),
-            ("F10", harness.F10, [0, 68]),
-            ("F11", harness.F11, [0, 133]),
-            ("F12", harness.F12, [0, 134]),
-            ("ctrl up", b"\x1b[1;5A", [0, 141]),
-            ("enter as CR", harness.ENTER, [13]),
-            ("enter as LF", b"\n", [13]),
-            ("backspace", harness.BACKSPACE, [8]),
-            ("tab", harness.TAB, [9]),
-            ("space", harness.SPACE, [32]),
+            ("up", harness.UP, keys.special("Up")),
+            ("down", harness.DOWN, keys.special("Down")),
+            ("left", harness.LEFT, keys.special("Left")),
+            ("right", harness.RIGHT, keys.special("Right")),
+            ("up, application form", harness.UP_APP, keys.special("Up")),
+            ("left, application form", harness.LEFT_APP, keys.special("Left")),
+            ("home", harness.HOME, keys.special("Home")),
+            ("end", harness.END, keys.special("End")),
+            ("page up", harness.PGUP, keys.special("PageUp")),
+            ("page down", harness.PGDN, keys.special("PageDown")),
+            ("insert", harness.INS, keys.special("Insert")),
+            ("delete", harness.DEL, keys.special("Delete")),
+            ("F1", harness.F1, keys.special("F1")),
+            ("F5", harness.F5, keys.special("F1", 4)),
+            ("F10", harness.F10, keys.special("F10")),
+            ("F11", harness.F11, keys.special("F11")),
+            ("F12", harness.F12, keys.special("F12")),
+            ("ctrl up", b"\x1b[1;5A", keys.special("CtrlUp")),
+            ("enter as CR", harness.ENTER, [keys.CHAR["enter"]]),
+            ("enter as LF", b"\n", [keys.CHAR["enter"]]),
+            ("backspace", harness.BACKSPACE, [keys.CHAR["backspace"]]),
+            ("tab", harness.TAB, [keys.CHAR["tab"]]),
+            ("space", harness.SPACE, [keys.CHAR["space"]]),
             ("letter", b"g", [103]),
             ("e acute in UTF-8", "é".encode(), [130]),
         ]
@@ -61,7 +62,7 @@ class Keys(unittest.TestCase):
             s.send(b"\x1b[")
             s.pump(0.2)
             s.send(b"B")
-            s.wait_for(key_line([0, 80], 1))
+            s.wait_for(key_line(keys.special("Down"), 1))
             s.send(b"x")
             s.wait_for(key_line([120], 2))
 
@@ -70,7 +71,7 @@ class Keys(unittest.TestCase):
             s.wait_for(lambda s: s.screen.cursor.hidden)
             started = time.monotonic()
             s.send(harness.ESC)
-            s.wait_for(key_line([27], 1))
+            s.wait_for(key_line([keys.CHAR["escape"]], 1))
             elapsed = time.monotonic() - started
             # Held for the 40 ms that tell it from the start of a sequence,
             # and not much longer.

@@ -12,6 +12,7 @@ import unittest
 import pyte
 
 import harness
+import keys
 
 
 @unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
@@ -74,12 +75,30 @@ class InTmux(unittest.TestCase):
 
     def test_keys_as_tmux_sends_them(self):
         cases = [
-            ("Up", [0, 72]), ("Down", [0, 80]), ("Left", [0, 75]), ("Right", [0, 77]),
-            ("Home", [0, 71]), ("End", [0, 79]), ("PPage", [0, 73]), ("NPage", [0, 81]),
-            ("IC", [0, 82]), ("DC", [0, 83]), ("F1", [0, 59]), ("F4", [0, 62]),
-            ("F5", [0, 63]), ("F10", [0, 68]), ("F11", [0, 133]), ("F12", [0, 134]),
-            ("C-Up", [0, 141]), ("M-Left", [0, 155]), ("BTab", [0, 15]),
-            ("BSpace", [8]), ("Enter", [13]), ("Tab", [9]), ("Space", [32]), ("Escape", [27]),
+            ("Up", keys.special("Up")),
+            ("Down", keys.special("Down")),
+            ("Left", keys.special("Left")),
+            ("Right", keys.special("Right")),
+            ("Home", keys.special("Home")),
+            ("End", keys.special("End")),
+            ("PPage", keys.special("PageUp")),
+            ("NPage", keys.special("PageDown")),
+            ("IC", keys.special("Insert")),
+            ("DC", keys.special("Delete")),
+            ("F1", keys.special("F1")),
+            ("F4", keys.special("F1", 3)),
+            ("F5", keys.special("F1", 4)),
+            ("F10", keys.special("F10")),
+            ("F11", keys.special("F11")),
+            ("F12", keys.special("F12")),
+            ("C-Up", keys.special("CtrlUp")),
+            ("M-Left", keys.special("AltLeft")),
+            ("BTab", keys.special("BackTab")),
+            ("BSpace", [keys.CHAR["backspace"]]),
+            ("Enter", [keys.CHAR["enter"]]),
+            ("Tab", [keys.CHAR["tab"]]),
+            ("Space", [keys.CHAR["space"]]),
+            ("Escape", [keys.CHAR["escape"]]),
             ("é", [130]),
         ]
         self.start("keys")

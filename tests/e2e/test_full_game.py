@@ -7,8 +7,8 @@ the quit prompt with N and with Y."""
 import unittest
 
 from harness import ESC, ENTER
-from screen_player import (BOOK_NUMBERS, LAST_SLOT, ScreenPlayer, cell_text, position_number,
-                           slot_column, slot_row)
+from board_layout import NAME_OFFSET, slot_column, slot_row
+from screen_player import BOOK_NUMBERS, LAST_SLOT, ScreenPlayer, cell_text, position_number
 from test_screens_flow import GameRun, on_board, on_instructions, on_mode_screen, row
 
 GAME_OVER = "GAME OVER, Select <O>ptions, new <L>ist, or <ESC> to exit"
@@ -77,7 +77,7 @@ class Hints(unittest.TestCase):
 
     def expect_name_colours(self, game, slot, colours):
         fg, bg = colours
-        name_column = slot_column(slot) + 4
+        name_column = slot_column(slot) + NAME_OFFSET
         cell = game.s.cell(slot_row(slot), name_column)
         self.assertEqual((cell.fg, cell.bg), (fg, bg), f"slot {slot}")
 

@@ -6,8 +6,8 @@ game-over prompt. Rows and columns are 1-based, as on the game's screen."""
 import unittest
 
 from harness import ESC, UP, Session, binary, mouse_sgr
-from screen_player import (BOOK_NUMBERS, BOOKS, cell_text, path, position_number, slot_column,
-                           slot_row)
+from board_layout import slot_column, slot_row
+from screen_player import BOOK_NUMBERS, BOOKS, cell_text, path, position_number
 
 MARK = "\u25ba"  # character 16, the cursor mark
 BLUE, WHITE, BRIGHT_WHITE = 1, 7, 15

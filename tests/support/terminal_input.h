@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "layout/board_layout.h"
+
 namespace fakes {
 
 namespace keys {
@@ -36,8 +38,8 @@ inline std::string clickAt(int column, int row) {
 // single slots.
 inline std::string arrowsBetween(int from, int to) {
   std::string bytes;
-  for (; to - from >= 18; from += 18) bytes += keys::right;
-  for (; from - to >= 18; from -= 18) bytes += keys::left;
+  for (; to - from >= layout::gridRows; from += layout::gridRows) bytes += keys::right;
+  for (; from - to >= layout::gridRows; from -= layout::gridRows) bytes += keys::left;
   for (; from < to; ++from) bytes += keys::down;
   for (; from > to; --from) bytes += keys::up;
   return bytes;
