@@ -1,5 +1,5 @@
 // The console's screen model, time of day, random numbers and command line.
-// Presenting, input and the end of the program are in console_io.cpp.
+// Input and the end of the program are in console_input.cpp.
 #include "console/console.h"
 
 #include <algorithm>
@@ -29,6 +29,7 @@ Console::Console(Terminal& terminal, TimeSource& time, std::vector<std::string> 
     : terminal_(terminal),
       time_(time),
       arguments_(std::move(arguments)),
+      presenter_(terminal),
       startMonotonic_(time.monotonicSeconds()),
       startTimeOfDay_(time.localSecondsSinceMidnight()) {}
 
@@ -36,7 +37,6 @@ void Console::locate(Omittable row, Omittable column, Omittable cursorShown) {
   if (row) screen_.cursorRow = clampTo(*row, 1, screenRows);
   if (column) screen_.cursorColumn = clampTo(*column, 1, screenColumns);
   if (cursorShown) screen_.cursorShown = *cursorShown != 0;
-  screenTouched_ = true;
 }
 
 void Console::setColour(Omittable foreground, Omittable background) {
@@ -48,9 +48,7 @@ void Console::clearScreen() {
   screen_.cells.fill(Cell{' ', foreground_, background_});
   screen_.cursorRow = 1;
   screen_.cursorColumn = 1;
-  clearedSincePresent_ = true;
-  screenTouched_ = true;
-  touchedRows_ = allRows;
+  presenter_.screenCleared();
 }
 
 void Console::printText(std::string_view text) {
@@ -89,9 +87,7 @@ int Console::cursorColumn() const {
 void Console::writeCharacter(std::uint8_t character) {
   if (screen_.cursorColumn == pendingWrapColumn) lineEnd();
   screen_.at(screen_.cursorRow, screen_.cursorColumn) = Cell{character, foreground_, background_};
-  touchedRows_ |= rowBit(screen_.cursorRow);
   ++screen_.cursorColumn;
-  screenTouched_ = true;
 }
 
 // Rows 1-24 scroll; row 25 lies outside the scrolling region.
@@ -103,7 +99,6 @@ void Console::lineEnd() {
     ++screen_.cursorRow;
   }
   screen_.cursorColumn = 1;
-  screenTouched_ = true;
 }
 
 void Console::scrollUp() {
@@ -112,7 +107,6 @@ void Console::scrollUp() {
   };
   std::copy(rowStart(2), rowStart(screenRows), rowStart(1));
   std::fill(rowStart(screenRows - 1), rowStart(screenRows), Cell{' ', foreground_, background_});
-  touchedRows_ = allRows;
 }
 
 // An item that would run past column 80 starts on the next row, unless it

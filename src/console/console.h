@@ -2,9 +2,10 @@
 // screen, the keyboard, the time of day, random numbers, the command line and
 // the end of the program.
 //
-// Screen operations change the screen model (screen.h) only; the model is
-// presented on the terminal when the program asks for input (pollKey) and
-// when it ends, writing only what changed. Rows and columns count from 1.
+// Screen operations change the screen model (screen.h) only; the presenter
+// (presenter.h) shows the model on the terminal when the program asks for
+// input (pollKey) and when it ends, writing only what changed. Rows and
+// columns count from 1.
 // Calls outside an operation's domain are clamped (rows to 1-25, columns to
 // 1-80, colours to their ranges); nothing is ever written outside the screen.
 #pragma once
@@ -18,7 +19,7 @@
 
 #include "console/key_decoder.h"
 #include "console/platform.h"
-#include "console/render.h"
+#include "console/presenter.h"
 #include "console/screen.h"
 #include "console/text.h"
 
@@ -82,7 +83,6 @@ class Console {
   void pumpInput(int waitMilliseconds);
   int inputWaitMilliseconds() const;
   void applyMouseEvent(const MouseEvent& event);
-  void forgetShown();
 
   Terminal& terminal_;
   TimeSource& time_;
@@ -92,17 +92,7 @@ class Console {
   std::uint8_t foreground_ = 7;
   std::uint8_t background_ = 0;
 
-  // Presenting.
-  std::optional<Screen> shown_;   // what the terminal shows, when known
-  TerminalState terminalState_;   // its cursor and pen, as far as known
-  bool screenTouched_ = true;     // the screen model may differ from shown_
-  RowSet touchedRows_ = allRows;  // the rows whose cells may differ from shown_
-  bool clearedSincePresent_ = false;
-  std::string presentBytes_;  // kept between presents for its capacity
-  bool mouseReportingWanted_ = false;
-  bool mouseReportingOn_ = false;
-  bool tooSmallNoticeShown_ = false;
-  TerminalSize noticeSize_;  // the size the notice was written for
+  Presenter presenter_;
 
   // Input.
   KeyDecoder decoder_;

@@ -1,5 +1,8 @@
-// The key decoder: one table of the escape sequences terminals send, and a
-// parser that takes the held bytes and says, for the first of them, one of:
+// The key decoder: the escape sequences terminals send, in one table for each
+// form of sequence (CSI final, SS3 final, CSI number ~, the Linux console's
+// CSI [ letter, ESC with a letter or digit), with the PC scan codes of
+// console/keys.h, and a parser that takes the held bytes and says, for the
+// first of them, one of:
 // a complete event, complete but nothing to report (swallowed), or partial
 // (more bytes needed). Sequences covered: xterm's normal and application
 // cursor forms (CSI and SS3), its modifier forms (ESC [ 1 ; 5 A, ESC [ 5 ; 5 ~),

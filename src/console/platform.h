@@ -1,6 +1,6 @@
 // The small interfaces through which the console reaches the machine. The
-// real ones live in posix_terminal.* and clock.*; tests give fakes (scripted
-// input bytes, recorded output, a manual clock).
+// real ones live in platform/posix/ (posix_terminal.*, system_clock.*);
+// tests give fakes (scripted input bytes, recorded output, a manual clock).
 #pragma once
 
 #include <string>

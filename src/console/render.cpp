@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "console/cp437.h"
+#include "console/terminal_modes.h"
 
 namespace console {
 
@@ -113,7 +114,7 @@ class FrameWriter {
 
   void clearOutside() {
     // Cleared in the terminal's default colours: that area is not ours.
-    put("\x1b[0m");
+    put(console::resetAttributes);
     state_.foreground = state_.background = -1;
     if (settings_.terminalColumns > screenColumns) {
       for (int row = 1; row <= screenRows; ++row) {
@@ -128,7 +129,7 @@ class FrameWriter {
   }
 
   void resetAttributes() {
-    put("\x1b[0m");
+    put(console::resetAttributes);
     state_.foreground = state_.background = -1;
   }
 
@@ -339,24 +340,27 @@ bool sameRow(const Screen& a, const Screen& b, int row) {
   return std::memcmp(&a.at(row, 1), &b.at(row, 1), sizeof(Cell) * screenColumns) == 0;
 }
 
-// Appends the bytes from `last` to `next`, looking only at the `touched`
-// rows; when `keep` is given, each row written is copied into it (`keep` may
-// be `last` itself).
-void paint(const Screen* last, const Screen& next, RowSet touched, const RenderSettings& settings,
+// Appends the bytes from `last` to `next`; when `keep` is given, each row
+// written is copied into it (`keep` may be `last` itself).
+void paint(const Screen* last, const Screen& next, const RenderSettings& settings,
            TerminalState& state, std::string& out, Screen* keep) {
   const bool cursorVisibilityChanged = !last || last->cursorShown != next.cursorShown;
   FrameWriter writer(settings, state, out);
   // Hidden first, so that the cursor never flickers across the cells drawn.
-  if (cursorVisibilityChanged && !next.cursorShown) writer.put("\x1b[?25l");
+  if (cursorVisibilityChanged && !next.cursorShown) {
+    writer.put(modeSequence(DecMode::CursorVisible, false));
+  }
   if (settings.clearBeyond) writer.clearOutside();
   if (!last) writer.resetAttributes();
   for (int row = 1; row <= screenRows; ++row) {
-    if (last && ((touched & rowBit(row)) == 0 || sameRow(*last, next, row))) continue;
+    if (last && sameRow(*last, next, row)) continue;
     writer.writeRow(last ? &last->at(row, 1) : nullptr, next, row);
     if (keep) std::copy_n(&next.at(row, 1), screenColumns, &keep->at(row, 1));
   }
   if (next.cursorShown) writer.placeCursor(next);
-  if (cursorVisibilityChanged && next.cursorShown) writer.put("\x1b[?25h");
+  if (cursorVisibilityChanged && next.cursorShown) {
+    writer.put(modeSequence(DecMode::CursorVisible, true));
+  }
   if (keep) {
     keep->cursorRow = next.cursorRow;
     keep->cursorColumn = next.cursorColumn;
@@ -369,7 +373,7 @@ void paint(const Screen* last, const Screen& next, RowSet touched, const RenderS
 std::string renderFrame(const Screen* last, const Screen& next, const RenderSettings& settings,
                         TerminalState& state) {
   std::string out;
-  paint(last, next, allRows, settings, state, out, nullptr);
+  paint(last, next, settings, state, out, nullptr);
   return out;
 }
 
@@ -378,9 +382,9 @@ std::string renderFrame(const Screen* last, const Screen& next, const RenderSett
   return renderFrame(last, next, settings, unknown);
 }
 
-void renderUpdate(Screen& shown, const Screen& next, RowSet touched, const RenderSettings& settings,
+void renderUpdate(Screen& shown, const Screen& next, const RenderSettings& settings,
                   TerminalState& state, std::string& out) {
-  paint(&shown, next, touched, settings, state, out, &shown);
+  paint(&shown, next, settings, state, out, &shown);
 }
 
 }  // namespace console

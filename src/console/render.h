@@ -6,7 +6,6 @@
 // terminal's: the 80x25 screen sits at the terminal's top-left.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "console/screen.h"
@@ -30,13 +29,6 @@ struct TerminalState {
   int background = -1;
 };
 
-// A set of screen rows: bit r stands for row r.
-using RowSet = std::uint32_t;
-inline constexpr RowSet rowBit(int row) {
-  return RowSet{1} << row;
-}
-inline constexpr RowSet allRows = ((RowSet{1} << screenRows) - 1) << 1;
-
 // last == nullptr means the terminal's contents are unknown: paint everything.
 // `state` is what the terminal had before these bytes and is updated to what
 // it has after them.
@@ -46,9 +38,8 @@ std::string renderFrame(const Screen* last, const Screen& next, const RenderSett
 std::string renderFrame(const Screen* last, const Screen& next, const RenderSettings& settings);
 // Appends to `out` the bytes from `shown` to `next`, as renderFrame(&shown,
 // ...) would give them, and makes `shown` equal to `next` by copying only the
-// rows that changed. Only the rows in `touched` are looked at: the others
-// must be the same in both.
-void renderUpdate(Screen& shown, const Screen& next, RowSet touched, const RenderSettings& settings,
+// rows that changed.
+void renderUpdate(Screen& shown, const Screen& next, const RenderSettings& settings,
                   TerminalState& state, std::string& out);
 
 }  // namespace console

@@ -148,6 +148,7 @@ TEST(Polling, AnEscapeSequenceSplitAcrossReadsIsOneKey) {
 
 TEST(TooSmall, ShowsANoticeDiscardsKeysAndRepaintsWhenLargeEnough) {
   Rig rig;
+  rig.console.present();  // started large enough: the terminal then shrinks
   rig.console.locate(2, 1);
   rig.console.printText("the screen");
   rig.terminal.terminalSize = {24, 80};
@@ -168,6 +169,43 @@ TEST(TooSmall, ShowsANoticeDiscardsKeysAndRepaintsWhenLargeEnough) {
   EXPECT_EQ(rig.shownRow(2), padded("the screen"));
   rig.terminal.type("z");
   EXPECT_EQ(rig.console.pollKey(), "z");
+}
+
+// A terminal found small at the start is asked once to become 80x25; the
+// notice waits for the answer, and keys typed meanwhile are not for the
+// screen.
+TEST(TooSmall, AStartInASmallTerminalAsksForTheFullSizeOnce) {
+  const std::string request = "\x1b[8;25;80t";
+  struct Case {
+    const char* name;
+    bool resizedInTime;
+  };
+  for (const Case& test : {Case{"the terminal resizes", true}, Case{"it stays small", false}}) {
+    Rig rig;
+    rig.terminal.idleReadsAdvanceClock = false;
+    rig.terminal.terminalSize = {24, 80};
+    rig.console.locate(2, 1);
+    rig.console.printText("the screen");
+    rig.terminal.type("x");
+    EXPECT_EQ(rig.console.pollKey(), "") << test.name << ": typed before the screen shows";
+    EXPECT_EQ(rig.terminal.output, request) << test.name;
+
+    rig.clock.advance(Presenter::sizeRequestSeconds / 2);
+    if (test.resizedInTime) rig.terminal.terminalSize = {25, 80};
+    rig.console.present();
+    rig.clock.advance(Presenter::sizeRequestSeconds);
+    rig.console.present();
+    rig.catchUp();
+    const bool noticed = rig.terminal.output.find("at least 80 x 25") != std::string::npos;
+    EXPECT_EQ(noticed, !test.resizedInTime) << test.name;
+    EXPECT_EQ(rig.shownRow(2) == padded("the screen"), test.resizedInTime) << test.name;
+
+    // Never asked again: a player who shrinks the window is not fought.
+    rig.terminal.terminalSize = {20, 70};
+    rig.console.present();
+    EXPECT_EQ(rig.terminal.output.find(request, request.size()), std::string::npos) << test.name;
+    EXPECT_NE(rig.terminal.output.find("It is 70 x 20"), std::string::npos) << test.name;
+  }
 }
 
 TEST(MouseReporting, SwitchesOnAndOffInOrderAtThePresent) {

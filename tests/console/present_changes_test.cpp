@@ -4,7 +4,6 @@
 // interpreter. Rows and columns are 1-based.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -120,12 +119,6 @@ TEST(PresentingChanges, RenderUpdateGivesRenderFramesBytesAndKeepsTheNextScreen)
     next.cursorRow = 1 + below(25);
     next.cursorColumn = 1 + below(81);
     next.cursorShown = below(4) != 0 ? last.cursorShown : !last.cursorShown;
-    RowSet touched = 0;
-    for (int r = 1; r <= screenRows; ++r) {
-      const bool differs =
-          std::memcmp(&last.at(r, 1), &next.at(r, 1), sizeof(Cell) * screenColumns) != 0;
-      if (differs || below(4) == 0) touched |= rowBit(r);
-    }
     const RenderSettings settings;
     const TerminalState start{1 + below(25), 1 + below(81), below(17) - 1, below(9) - 1};
     TerminalState byFrame = start;
@@ -133,7 +126,7 @@ TEST(PresentingChanges, RenderUpdateGivesRenderFramesBytesAndKeepsTheNextScreen)
     const std::string want = renderFrame(&last, next, settings, byFrame);
     Screen kept = last;
     std::string got = "before";
-    renderUpdate(kept, next, touched, settings, byUpdate, got);
+    renderUpdate(kept, next, settings, byUpdate, got);
     const std::string context = "trial " + std::to_string(trial);
     EXPECT_EQ(got, "before" + want) << context;
     EXPECT_TRUE(kept == next) << context;

@@ -45,8 +45,8 @@ TEST(TextRules, Positions) {
     int expected;
   };
   const Case cases[] = {
-      {flags, "1", 1, 2}, {flags, "1", 3, 4}, {flags, "1", 5, 0}, {"abc", "", 3, 3},
-      {"abc", "", 4, 0},  {"", "", 1, 0},     {"", "a", 1, 0},    {"abcabc", "bc", 3, 5},
+      {flags, "1", 1, 2},    {flags, "1", 3, 4}, {flags, "1", 5, 0}, {"abc", "", 3, 3},
+      {"abc", "", 4, 0},     {"", "", 1, 0},     {"", "a", 1, 0},    {"abcabc", "bc", 3, 5},
       {"abc", "abcd", 1, 0}, {"abc", "c", 0, 3},
   };
   for (const Case& c : cases) {
@@ -67,12 +67,9 @@ TEST(TextRules, ReplacementInPlaceNeverChangesTheLength) {
     Text expected;
   };
   const Case cases[] = {
-      {"abcdef", 5, "XYZ", -1, "abcdXY"},
-      {"abcdef", 1, "XYZ", 2, "XYcdef"},
-      {"abcdef", 2, "", -1, "abcdef"},
-      {"abc", 4, "X", -1, "abc"},
-      {"abc", 0, "X", -1, "abc"},
-      {"  \x10 Genesis", 1, " 19", -1, " 19 Genesis"},
+      {"abcdef", 5, "XYZ", -1, "abcdXY"}, {"abcdef", 1, "XYZ", 2, "XYcdef"},
+      {"abcdef", 2, "", -1, "abcdef"},    {"abc", 4, "X", -1, "abc"},
+      {"abc", 0, "X", -1, "abc"},         {"  \x10 Genesis", 1, " 19", -1, " 19 Genesis"},
   };
   for (Case c : cases) {
     Text s = c.s;
@@ -98,8 +95,8 @@ TEST(NumberRules, RoundingTiesToEvenAndWholePartDown) {
     int whole;
   };
   const Case cases[] = {
-      {12.5, 12, 12}, {37.5, 38, 37}, {0.5, 0, 0},   {1.5, 2, 1},     {2.5, 2, 2},
-      {3.5, 4, 3},    {-0.5, 0, -1},  {2.9, 3, 2},   {-2.5, -2, -3},  {66.67, 67, 66},
+      {12.5, 12, 12},      {37.5, 38, 37},         {0.5, 0, 0}, {1.5, 2, 1},    {2.5, 2, 2},
+      {3.5, 4, 3},         {-0.5, 0, -1},          {2.9, 3, 2}, {-2.5, -2, -3}, {66.67, 67, 66},
       {1e9, 32767, 32767}, {-1e9, -32768, -32768}, {NAN, 0, 0},
   };
   for (const Case& c : cases) {

@@ -24,10 +24,6 @@ void QueuedTunePlayer::playTune(std::string_view tune) {
   if (!settings_.background) queue_->waitUntilPlayedOut();
 }
 
-void QueuedTunePlayer::silence() {
-  queue_->cut(silenceLimit);
-}
-
 std::function<void()> QueuedTunePlayer::endAction() const {
   return [queue = std::weak_ptr<TuneQueue>(queue_)] {
     if (const auto alive = queue.lock()) alive->cut(silenceLimit);

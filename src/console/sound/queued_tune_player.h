@@ -29,9 +29,8 @@ class QueuedTunePlayer final : public TunePlayer {
 
   void playTune(std::string_view tune) override;
 
-  // The end action: empties the queue and silences the output at once.
-  void silence();
-  // An action that calls silence while the player lives, and does nothing after.
+  // The end action: while the player lives, empties the queue and silences
+  // the output at once; after that, nothing.
   std::function<void()> endAction() const;
 
   const TuneSettings& settings() const { return settings_; }

@@ -70,11 +70,6 @@ bool TuneQueue::waitForWork() {
   return !shutDown_;
 }
 
-bool TuneQueue::cutRequested() const {
-  std::lock_guard lock(mutex_);
-  return cutRequested_;
-}
-
 bool TuneQueue::interrupted() const {
   std::lock_guard lock(mutex_);
   return cutRequested_ || shutDown_;

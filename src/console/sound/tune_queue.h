@@ -37,7 +37,6 @@ class TuneQueue final : public PartSource {
   std::optional<Taken> take() override;
   // Waits until parts or a cut request are there; false once shut down.
   bool waitForWork();
-  bool cutRequested() const;
   // Whether playback should stop what it sounds: a cut, or shutting down.
   bool interrupted() const;
   // Playback has dropped what it was sounding and silenced the output.

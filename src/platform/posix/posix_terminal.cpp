@@ -16,6 +16,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -24,14 +26,12 @@
 #include <exception>
 #include <string>
 
+#include "console/terminal_modes.h"
+
 namespace platform {
 
 namespace {
 
-// Colours back to the terminal's own, mouse reporting off (SGR 1006, any
-// motion 1003, buttons 1000: the reverse of the order they go on), cursor
-// shown.
-constexpr char resetBytes[] = "\x1b[0m\x1b[?1006l\x1b[?1003l\x1b[?1000l\x1b[?25h";
 // Then the cursor goes below the 80x25 screen, so that the shell's prompt
 // does not land on it: row 26 on a taller terminal, else a line feed from
 // row 25 that scrolls the screen up by one line.
@@ -41,6 +41,10 @@ constexpr char parkShort[] = "\x1b[25;1H\r\n";
 constexpr int deathSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
 
 struct Shared {
+  // Colours back to the terminal's own and every mode the program changes
+  // put back (console::terminalReset), prepared before any handler can run.
+  std::array<char, 128> reset{};
+  std::size_t resetLength = 0;
   termios saved{};
   termios raw{};
   volatile sig_atomic_t active = 0;   // raw mode is ours to undo
@@ -73,7 +77,7 @@ void writeAll(const char* bytes, std::size_t length) {
 void giveBackTerminal() {
   if (!shared.active) return;
   if (shared.touched) {
-    writeAll(resetBytes, sizeof resetBytes - 1);
+    writeAll(shared.reset.data(), shared.resetLength);
     if (shared.tall) {
       writeAll(parkTall, sizeof parkTall - 1);
     } else {
@@ -191,6 +195,9 @@ PosixTerminal::PosixTerminal() {
   shared.raw.c_cc[VMIN] = 0;
   shared.raw.c_cc[VTIME] = 0;
 
+  const std::string reset = console::terminalReset();
+  shared.resetLength = std::min(reset.size(), shared.reset.size());
+  std::copy_n(reset.data(), shared.resetLength, shared.reset.data());
   shared.touched = 0;
   shared.repaint = 0;
   shared.resized = 1;

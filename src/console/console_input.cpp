@@ -1,0 +1,109 @@
+// The console's side that meets the terminal: reading keys and mouse
+// reports, presenting through the presenter, and ending the program. Rows
+// and columns are the screen's, 1-based, which are also the terminal's.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+#include "console/console.h"
+
+namespace console {
+
+namespace {
+
+// How long pollKey waits on the terminal when no key is pending: the
+// program's polling loops call it without pause, and this keeps them from
+// spinning a core. Input ends the wait at once.
+constexpr int idleWaitMilliseconds = 10;
+
+}  // namespace
+
+void Console::present() {
+  presenter_.present(screen_, time_.monotonicSeconds());
+}
+
+Text Console::pollKey() {
+  present();
+  if (keys_.empty()) pumpInput(inputWaitMilliseconds());
+  if (presenter_.screenHidden()) {
+    // Typed while the screen could not be seen.
+    keys_.clear();
+    return {};
+  }
+  if (keys_.empty()) return {};
+  Text key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+// The idle wait, or less when held bytes are due to be given up sooner.
+int Console::inputWaitMilliseconds() const {
+  if (!decoder_.holding()) return idleWaitMilliseconds;
+  const double remaining = decoder_.holdDeadline() - time_.monotonicSeconds();
+  const double milliseconds = std::ceil(remaining * 1000.0);
+  return static_cast<int>(std::clamp(milliseconds, 0.0, double{idleWaitMilliseconds}));
+}
+
+void Console::pumpInput(int waitMilliseconds) {
+  const std::string bytes = terminal_.read(waitMilliseconds);
+  const double now = time_.monotonicSeconds();
+  if (bytes.empty()) {
+    decoder_.advance(now);
+  } else {
+    decoder_.feed(bytes, now);
+  }
+  while (auto event = decoder_.next()) {
+    if (event->key) keys_.push_back(std::move(*event->key));
+    if (event->mouse) applyMouseEvent(*event->mouse);
+  }
+}
+
+void Console::applyMouseEvent(const MouseEvent& event) {
+  if (event.column != pointer_.column || event.row != pointer_.row) ++pointer_.moves;
+  pointer_.column = event.column;
+  pointer_.row = event.row;
+  const auto bit =
+      static_cast<std::uint16_t>(event.button >= 0 && event.button < 3 ? 1U << event.button : 0U);
+  switch (event.action) {
+    case MouseEvent::Action::Press:
+      pointer_.buttons = static_cast<std::uint16_t>(pointer_.buttons | bit);
+      latchedPresses_ = static_cast<std::uint16_t>(latchedPresses_ | bit);
+      break;
+    case MouseEvent::Action::Release:
+      pointer_.buttons =
+          event.button >= 0 ? static_cast<std::uint16_t>(pointer_.buttons & ~bit) : 0;
+      break;
+    case MouseEvent::Action::Motion:
+    case MouseEvent::Action::Wheel:
+      break;
+  }
+}
+
+bool Console::mouseAvailable() const {
+  return terminal_.canReportMouse();
+}
+
+PointerState Console::readPointer() {
+  PointerState state = pointer_;
+  state.buttons = static_cast<std::uint16_t>(state.buttons | latchedPresses_);
+  state.pressed = latchedPresses_;
+  latchedPresses_ = 0;
+  return state;
+}
+
+void Console::setMouseReporting(bool on) {
+  presenter_.setMouseReporting(on);
+}
+
+// The final screen stays on the terminal, the cursor shown below its text.
+void Console::endProgram() {
+  for (auto& action : endActions_) action();
+  screen_.cursorShown = true;
+  presenter_.finish(screen_, time_.monotonicSeconds());
+  terminal_.restore();
+  terminal_.exitProcess(0);
+  std::abort();  // exitProcess does not return
+}
+
+}  // namespace console

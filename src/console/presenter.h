@@ -1,0 +1,63 @@
+// Presenting: keeps what the terminal shows and brings it to show the screen
+// model, writing only what changed, in one write per present. It owns the
+// terminal-side state around the cells: the cursor and pen as last left, the
+// mouse reporting modes, the too-small notice, and the final bytes at the
+// end of the program. Rows and columns are the screen's, 1-based, which are
+// also the terminal's.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "console/platform.h"
+#include "console/render.h"
+#include "console/screen.h"
+
+namespace console {
+
+class Presenter {
+ public:
+  explicit Presenter(Terminal& terminal) : terminal_(terminal) {}
+
+  // Shows `screen` on the terminal, or the too-small notice while the
+  // terminal is smaller than 80x25. `now` is the time in seconds on a steady
+  // clock: a terminal found small at the first present is asked once to
+  // become 80x25, and given until sizeRequestSeconds later to do so before
+  // the notice goes up.
+  void present(const Screen& screen, double now);
+  // The screen was cleared: the next present also clears the terminal
+  // outside the 80x25 area.
+  void screenCleared() { clearBeyond_ = true; }
+  // Whether the terminal should report the mouse; applied at the next present.
+  void setMouseReporting(bool on) { mouseReportingWanted_ = on; }
+  // Whether the screen cannot be seen (too small, or waiting to be resized):
+  // input typed meanwhile is not meant for it.
+  bool screenHidden() const { return hidden_; }
+  // The final present: the screen stays, the modes the program switched go
+  // back, and the terminal's cursor is left at the start of the row below
+  // the last row with any text.
+  void finish(Screen screen, double now);
+
+  // How long a terminal asked to become 80x25 is given to do so.
+  static constexpr double sizeRequestSeconds = 0.25;
+
+ private:
+  void forgetShown();
+
+  Terminal& terminal_;
+  std::optional<Screen> shown_;  // what the terminal shows, when known
+  TerminalState terminalState_;  // its cursor and pen, as far as known
+  bool clearBeyond_ = false;
+  std::string bytes_;  // kept between presents for its capacity
+
+  bool mouseReportingWanted_ = false;
+  bool mouseReportingOn_ = false;
+
+  bool firstPresent_ = true;
+  double sizeRequestEnds_ = 0.0;  // until when a size request is waited for
+  bool hidden_ = false;
+  bool noticeShown_ = false;
+  TerminalSize noticeSize_;  // the size the notice was written for
+};
+
+}  // namespace console
