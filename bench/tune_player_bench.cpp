@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "console/sound/null_output.h"
-#include "support/recording_output.h"
-#include "console/sound/synth.h"
 #include "console/sound/queued_tune_player.h"
+#include "console/sound/synth.h"
 #include "support/instant_clock.h"
+#include "support/recording_output.h"
 
 namespace sound {
 namespace {

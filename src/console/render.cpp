@@ -336,7 +336,7 @@ class FrameWriter {
 
 // Cells are three bytes with no padding, so rows compare as memory.
 bool sameRow(const Screen& a, const Screen& b, int row) {
-  static_assert(sizeof(Cell) == 3 && sizeof(a.cells) == 3 * screenRows * screenColumns);
+  static_assert(sizeof(Cell) == 3 && sizeof(a.cells) == 3 * screenCells);
   return std::memcmp(&a.at(row, 1), &b.at(row, 1), sizeof(Cell) * screenColumns) == 0;
 }
 

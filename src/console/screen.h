@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace console {
@@ -12,6 +13,7 @@ namespace console {
 inline constexpr int screenRows = 25;
 inline constexpr int screenColumns = 80;
 inline constexpr int pendingWrapColumn = screenColumns + 1;
+inline constexpr std::size_t screenCells = std::size_t{screenRows} * screenColumns;
 
 struct Cell {
   std::uint8_t character = ' ';  // CP437 code
@@ -21,7 +23,7 @@ struct Cell {
 };
 
 struct Screen {
-  std::array<Cell, screenRows * screenColumns> cells{};
+  std::array<Cell, screenCells> cells{};
   int cursorRow = 1;     // 1-25
   int cursorColumn = 1;  // 1-81
   bool cursorShown = false;
@@ -32,7 +34,7 @@ struct Screen {
 
  private:
   static std::size_t index(int row, int column) {
-    return static_cast<std::size_t>((row - 1) * screenColumns + (column - 1));
+    return static_cast<std::size_t>(row - 1) * screenColumns + static_cast<std::size_t>(column - 1);
   }
 };
 

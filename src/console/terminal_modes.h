@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -60,8 +61,8 @@ inline std::string switchOn(std::span<const ModeSwitch> modes) {
 // The modes put back to the terminal's own settings, in reverse order.
 inline std::string switchOff(std::span<const ModeSwitch> modes) {
   std::string bytes;
-  for (auto m = modes.rbegin(); m != modes.rend(); ++m) {
-    bytes += modeSequence(m->mode, !m->programSetting);
+  for (std::size_t i = modes.size(); i > 0; --i) {
+    bytes += modeSequence(modes[i - 1].mode, !modes[i - 1].programSetting);
   }
   return bytes;
 }

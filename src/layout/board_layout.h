@@ -37,8 +37,8 @@ constexpr SlotPlace slotPlace(int slot) {
 constexpr int slotUnderCell(int row, int column) {
   const int gridColumn = column / gridColumnWidth;
   const int offset = column - gridColumnWidth * gridColumn;
-  const bool over = gridColumn < gridColumns && offset >= 3 && offset <= cellWidth && row >= 1 &&
-                    row <= gridRows;
+  const bool over =
+      gridColumn < gridColumns && offset >= 3 && offset <= cellWidth && row >= 1 && row <= gridRows;
   return over ? gridRows * gridColumn + row : 0;
 }
 

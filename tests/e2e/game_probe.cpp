@@ -10,13 +10,13 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "platform/posix/posix_terminal.h"
-#include "platform/posix/system_clock.h"
 #include "console/sound/tune_player.h"
 #include "game/board.h"
 #include "game/play.h"
 #include "game/shuffle.h"
 #include "mouse/mouse_driver.h"
+#include "platform/posix/posix_terminal.h"
+#include "platform/posix/system_clock.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // thread-sanitizer run, since sound-server libraries report false races there.
 #include "platform/posix/alsa_output.h"
 
-#include "console/sound/synth.h"
 #include "console/sound/queued_tune_player.h"
+#include "console/sound/synth.h"
 
 #include <gtest/gtest.h>
 

@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "console/sound/null_output.h"
-#include "support/recording_output.h"
 #include "support/instant_clock.h"
-#include "support/world.h"
+#include "support/recording_output.h"
 #include "support/time_limit.h"
+#include "support/world.h"
 
 namespace sound {
 namespace {
 
-using fakes::RecordingOutput;
 using fakes::readyWithin;
+using fakes::RecordingOutput;
 using fakes::withinTimeLimit;
 
 using namespace std::chrono_literals;

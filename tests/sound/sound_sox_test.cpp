@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "support/recording_output.h"
 #include "console/sound/synth.h"
 #include "console/sound/tune_parser.h"
+#include "support/recording_output.h"
 
 namespace sound {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "console/console.h"
 #include "console/screen.h"
-#include "console/text.h"
 #include "console/sound/tune_player.h"
+#include "console/text.h"
 #include "game/game_state.h"
 #include "game/services.h"
 #include "mouse/mouse_driver.h"

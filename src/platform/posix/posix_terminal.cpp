@@ -103,7 +103,7 @@ void reraise(int signal) {
   sigemptyset(&set);
   sigaddset(&set, signal);
   ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(signal);
+  (void)::raise(signal);
 }
 
 void onDeathSignal(int signal) {
@@ -165,7 +165,7 @@ bool localeIsUtf8() {
     utf8 = codeset != nullptr &&
            (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
   }
-  std::setlocale(LC_CTYPE, previous.c_str());
+  (void)std::setlocale(LC_CTYPE, previous.c_str());
   return utf8;
 }
 
@@ -281,7 +281,7 @@ void PosixTerminal::restore() {
 }
 
 void PosixTerminal::exitProcess(int status) {
-  std::fflush(nullptr);
+  (void)std::fflush(nullptr);
   std::_Exit(status);
 }
 
