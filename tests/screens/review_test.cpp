@@ -5,13 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "game/board.h"
-#include "screen_world.h"
+#include "screen_texts.h"
+#include "support/terminal_input.h"
+#include "support/world.h"
 
 namespace screens {
 namespace {
 
-using testing::ScreenWorld;
-using testing::Step;
+using fakes::Step;
+using fakes::World;
 namespace keys = fakes::keys;
 
 struct Review : ::testing::Test {
@@ -20,7 +22,7 @@ struct Review : ::testing::Test {
     w.state.normalBackground = 1;
     w.console.setColour(7, 1);
   }
-  ScreenWorld w;
+  World w;
 };
 
 TEST_F(Review, EntriesStandInFourListColumns) {
@@ -75,7 +77,7 @@ TEST_F(Review, WaitsWithTheCursorShownAfterThePrompt) {
 TEST_F(Review, AnyKeyWritesGoodLuckAndReturns) {
   const std::string keys[] = {"x", "R", " ", keys::enter, keys::escape, keys::down, keys::f1};
   for (const std::string& key : keys) {
-    ScreenWorld one;
+    World one;
     game::loadBookNames(one.state);
     one.script({{key, {}}});
     showReviewList(one.state, one.io);
