@@ -21,6 +21,7 @@
 #include "game/services.h"
 #include "mouse/mouse_driver.h"
 #include "support/fake_platform.h"
+#include "support/mini_terminal.h"
 
 namespace fakes {
 
@@ -165,6 +166,24 @@ class World {
 
   std::deque<Step> steps_;
   bool answering_ = false;
+};
+
+// A world whose terminal output is also run through the small terminal
+// interpreter, to see what a real terminal would show.
+struct ShownWorld : World {
+  using World::World;
+
+  // Runs the output written since the last call through the interpreter.
+  void catchUp() {
+    shown.run(std::string_view(terminal.output).substr(ran));
+    ran = terminal.output.size();
+  }
+  std::string shownRow(int row) const { return shown.text(row); }
+  // The output written from a position on.
+  std::string since(std::size_t from) const { return terminal.output.substr(from); }
+
+  MiniTerminal shown{console::screenRows, console::screenColumns};
+  std::size_t ran = 0;  // how much of the output the interpreter has seen
 };
 
 }  // namespace fakes
