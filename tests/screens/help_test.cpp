@@ -11,7 +11,6 @@
 namespace screens {
 namespace {
 
-using fakes::Step;
 using fakes::trimmedRight;
 using fakes::World;
 using testing::modePrompt;

@@ -13,7 +13,6 @@
 namespace screens {
 namespace {
 
-using fakes::Step;
 using fakes::trimmedRight;
 using fakes::World;
 using game::GameMode;

@@ -12,7 +12,6 @@
 namespace screens {
 namespace {
 
-using fakes::Step;
 using fakes::World;
 namespace keys = fakes::keys;
 
