@@ -14,16 +14,11 @@ namespace {
 using fakes::trimmedRight;
 using fakes::World;
 using testing::modePrompt;
+using testing::TextAt;
 namespace keys = fakes::keys;
 
-struct RowCase {
-  int row;
-  int column;
-  const char* text;
-};
-
 // Every row of the help text at the column where its first character stands.
-const RowCase helpRows[] = {
+const TextAt helpRows[] = {
     {1, 20, "Quarndellix Sequence Game"},
     {2, 30, "Game Options"},
     {3, 1, "The following options are available for this game."},
@@ -47,7 +42,7 @@ const RowCase helpRows[] = {
 
 // Checks that the rows hold exactly the help text, blanks elsewhere.
 void expectHelpText(const World& w) {
-  for (const RowCase& c : helpRows) {
+  for (const TextAt& c : helpRows) {
     EXPECT_EQ(trimmedRight(w.rowText(c.row)),
               std::string(static_cast<std::size_t>(c.column - 1), ' ') + c.text)
         << "row " << c.row;

@@ -13,6 +13,7 @@ namespace screens {
 namespace {
 
 using fakes::World;
+using testing::TextAt;
 namespace keys = fakes::keys;
 
 struct Review : ::testing::Test {
@@ -25,12 +26,8 @@ struct Review : ::testing::Test {
 };
 
 TEST_F(Review, EntriesStandInFourListColumns) {
-  struct Case {
-    int row;
-    int column;
-    const char* text;  // followed by a blank
-  };
-  const Case cases[] = {
+  // Each text followed by a blank.
+  const TextAt cases[] = {
       {1, 1, " OLD TESTAMENT"},
       {2, 1, "  1.Genesis"},
       {11, 1, " 10.2 Samuel"},
@@ -46,7 +43,7 @@ TEST_F(Review, EntriesStandInFourListColumns) {
   };
   w.script({{"x", {}}});
   showReviewList(w.state, w.io);
-  for (const Case& c : cases) {
+  for (const TextAt& c : cases) {
     const std::string text = c.text;
     EXPECT_EQ(w.rowText(c.row, c.column, static_cast<int>(text.size()) + 1), text + " ")
         << "row " << c.row << " column " << c.column;
