@@ -1,7 +1,7 @@
 // A game on the scripted world of support/world.h, set up as a new game is
 // (shuffled or given order, board drawn), with a scripted player that types
-// its input once the script before it is done. Slots and screen
-// positions as on the board; input as a terminal sends it.
+// its input once the script before it is done. Slots and screen positions
+// as on the board; input as a terminal sends it.
 #pragma once
 
 #include <functional>
