@@ -15,7 +15,7 @@ using fakes::RigOptions;
 // to the book and SPACE; by mouse: a move over the book, then a click.
 void scriptPlayer(GameRig& rig, int wrongPicks, bool byMouse) {
   game::GameState& g = rig.w.state;
-  rig.quietSeconds = 0;
+  rig.w.quietSeconds = 0;
   rig.player = [&rig, &g, wrongPicks, byMouse, wrongDone = 0]() mutable -> std::string {
     if (g.booksToGo == 0) return fakes::keys::escape;
     int target = rig.slotOf(g.nextBook);
@@ -63,7 +63,7 @@ void BM_BytesForOneCorrectPick(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     GameRig rig(RigOptions{game::GameMode::Beginner, true, false});
-    rig.quietSeconds = 0;
+    rig.w.quietSeconds = 0;
     // Genesis in slot 4, or in slot 30 so the front book moves into its cell.
     rig.newGame(inFirstSlot
                     ? fakes::orderWith({})

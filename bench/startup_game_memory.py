@@ -15,6 +15,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(HERE, "support"), os.path.join(HERE, "..", "tests", "e2e")]
 
 from pty_session import GAME, PtySession  # noqa: E402
+from report import listed, report  # noqa: E402
 from screen_player import ScreenPlayer  # noqa: E402
 
 RUNS = 3
@@ -46,11 +47,9 @@ def peak_resident_kib(pid):
 def main():
     results = [one_game() for _ in range(RUNS)]
     peak = max(mib for mib, _ in results)
-    print(f"peak resident memory of a whole game, {RUNS} games: max {peak:.2f} MiB, "
-          f"runs {', '.join(f'{mib:.2f}' for mib, _ in results)} MiB "
-          f"(target < {TARGET_MIB:.0f} MiB); games took "
-          f"{', '.join(f'{seconds:.1f}' for _, seconds in results)} s")
-    return 0 if peak < TARGET_MIB else 1
+    return report(f"peak resident memory of a whole game, {RUNS} games: max {peak:.2f} MiB, "
+                  f"runs {listed(mib for mib, _ in results)} MiB", peak, TARGET_MIB, "MiB",
+                  [f"games took {listed((seconds for _, seconds in results), 1)} s"])
 
 
 if __name__ == "__main__":

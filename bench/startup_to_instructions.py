@@ -15,6 +15,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
 
 from pty_session import GAME, PtySession  # noqa: E402
+from report import report  # noqa: E402
 
 RUNS = 40
 TARGET_MS = 20.0
@@ -55,11 +56,11 @@ def main():
     floor = statistics.median(floor_run() for _ in range(RUNS))
     median = statistics.median(times)
     p90 = times[int(len(times) * 0.9) - 1]
-    print(f"start to instructions shown, {RUNS} runs: median {median:.2f} ms, "
-          f"90th percentile {p90:.2f} ms, min {times[0]:.2f} ms, max {times[-1]:.2f} ms "
-          f"(target < {TARGET_MS:.0f} ms); with the emulator's work: median {emulated:.2f} ms; "
-          f"starting /bin/echo the same way: median {floor:.2f} ms")
-    return 0 if median < TARGET_MS else 1
+    return report(f"start to instructions shown, {RUNS} runs: median {median:.2f} ms, "
+                  f"90th percentile {p90:.2f} ms, min {times[0]:.2f} ms, max {times[-1]:.2f} ms",
+                  median, TARGET_MS, "ms",
+                  [f"with the emulator's work: median {emulated:.2f} ms",
+                   f"starting /bin/echo the same way: median {floor:.2f} ms"])
 
 
 if __name__ == "__main__":

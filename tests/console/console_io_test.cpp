@@ -11,25 +11,12 @@
 #include "console/cp437.h"
 #include "support/fake_platform.h"
 #include "support/mini_terminal.h"
+#include "support/world.h"
 
 namespace console {
 namespace {
 
-struct Rig {
-  fakes::ManualClock clock;
-  fakes::FakeTerminal terminal{clock};
-  Console console{terminal, clock, {}};
-  fakes::MiniTerminal shown{25, 80};
-  std::size_t ran = 0;
-
-  // Runs the output written since the last call through the interpreter.
-  void catchUp() {
-    shown.run(std::string_view(terminal.output).substr(ran));
-    ran = terminal.output.size();
-  }
-  std::string shownRow(int row) const { return shown.text(row); }
-  std::string since(std::size_t from) const { return terminal.output.substr(from); }
-};
+using Rig = fakes::ShownWorld;
 
 std::string padded(std::string text) {
   text.resize(screenColumns, ' ');

@@ -9,26 +9,20 @@
 
 #include "console/console.h"
 #include "support/fake_platform.h"
+#include "support/world.h"
 
 namespace console {
 namespace {
 
-struct Rig {
-  fakes::ManualClock clock;
-  fakes::FakeTerminal terminal{clock};
-  Console console{terminal, clock, {}};
+using Rig = fakes::World;
 
-  std::string row(int r, int column = 1, int length = screenColumns) const {
-    return fakes::rowText(console.screen(), r, column, length);
+// Every row numbered, so that a scroll shows: "r3" on row 3, and so on.
+void numberRows(Console& console) {
+  for (int r = 1; r <= screenRows; ++r) {
+    console.locate(r, 1);
+    console.printText("r" + std::to_string(r));
   }
-  // Every row numbered, so that a scroll shows: "r3" on row 3, and so on.
-  void numberRows() {
-    for (int r = 1; r <= screenRows; ++r) {
-      console.locate(r, 1);
-      console.printText("r" + std::to_string(r));
-    }
-  }
-};
+}
 
 struct WriteCase {
   const char* name;
@@ -210,10 +204,11 @@ TEST(ScreenModel, WritesByTheFitRuleAndThePendingWrap) {
     EXPECT_EQ(rig.console.cursorRow(), c.reportedRow) << c.name;
     EXPECT_EQ(rig.console.cursorColumn(), c.reportedColumn) << c.name;
     for (const auto& [row, text] : c.rows) {
-      EXPECT_EQ(rig.row(row, 1, static_cast<int>(text.size())), text) << c.name << ", row " << row;
+      EXPECT_EQ(rig.rowText(row, 1, static_cast<int>(text.size())), text)
+          << c.name << ", row " << row;
     }
     for (const auto& [row, column, text] : c.at) {
-      EXPECT_EQ(rig.row(row, column, static_cast<int>(text.size())), text)
+      EXPECT_EQ(rig.rowText(row, column, static_cast<int>(text.size())), text)
           << c.name << ", row " << row << " column " << column;
     }
   }
@@ -261,21 +256,21 @@ TEST(ScreenModel, ScrollsRows1To24AndKeepsRow25) {
   };
   for (const Case& c : cases) {
     Rig rig;
-    rig.numberRows();
+    numberRows(rig.console);
     rig.console.setColour(7, 3);
     c.act(rig.console);
     // Rows that held rows 2-23 (row 24 itself may have been written on).
     for (int r = 1; r <= 23 - c.scrolledBy; ++r) {
-      EXPECT_EQ(rig.row(r, 1, 3), ("r" + std::to_string(r + c.scrolledBy) + "  ").substr(0, 3))
+      EXPECT_EQ(rig.rowText(r, 1, 3), ("r" + std::to_string(r + c.scrolledBy) + "  ").substr(0, 3))
           << c.name << ", row " << r;
     }
-    EXPECT_EQ(rig.row(25, 1, 3), "r25") << c.name;
+    EXPECT_EQ(rig.rowText(25, 1, 3), "r25") << c.name;
     EXPECT_EQ(rig.console.screen().cursorRow, c.cursorRow) << c.name;
     EXPECT_EQ(rig.console.screen().cursorColumn, c.cursorColumn) << c.name;
   }
   // The row that comes in is blank in the current colours.
   Rig rig;
-  rig.numberRows();
+  numberRows(rig.console);
   rig.console.setColour(7, 3);
   rig.console.locate(24, 1);
   rig.console.printLine("");
@@ -316,7 +311,7 @@ TEST(ScreenModel, TabsToAColumn) {
                        static_cast<std::size_t>(c.blanksTo - c.blanksFrom + 1),
                        static_cast<std::size_t>(c.blanksTo - c.blanksFrom + 1), ' ');
     }
-    EXPECT_EQ(rig.row(c.endRow), expected) << name;
+    EXPECT_EQ(rig.rowText(c.endRow), expected) << name;
   }
 }
 

@@ -96,7 +96,7 @@ TEST(WholeGame, GameOverKeys) {
     const auto choice = rig.play();
     ASSERT_TRUE(choice.has_value()) << "key " << c.key;
     EXPECT_EQ(*choice, c.choice) << "key " << c.key;
-    EXPECT_TRUE(rig.script.empty()) << "key " << c.key << ": the prompt ended early";
+    EXPECT_EQ(rig.w.stepsLeft(), 0U) << "key " << c.key << ": the prompt ended early";
   }
 }
 

@@ -104,7 +104,7 @@ TEST(CursorKeys, AnyExtendedKeyTakesTheHintDown) {
 TEST(QuitPrompt, AnswerNoGoesOnWithTheClockRunningMeanwhile) {
   GameRig rig(RigOptions{GameMode::Intermediate});
   rig.newGame(fakes::orderWith({45}));
-  rig.quietSeconds = 1.5;
+  rig.w.quietSeconds = 1.5;
   console::Screen board;
   std::string clockAtPrompt;
   rig.then(" ").inspect([&] { board = rig.w.console.screen(); });

@@ -4,25 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include "screen_world.h"
+#include "screen_texts.h"
+#include "support/terminal_input.h"
+#include "support/world.h"
 
 namespace screens {
 namespace {
 
+using fakes::trimmedRight;
+using fakes::World;
 using testing::modePrompt;
-using testing::ScreenWorld;
-using testing::Step;
-using testing::trimmedRight;
+using testing::TextAt;
 namespace keys = fakes::keys;
 
-struct RowCase {
-  int row;
-  int column;
-  const char* text;
-};
-
 // Every row of the help text at the column where its first character stands.
-const RowCase helpRows[] = {
+const TextAt helpRows[] = {
     {1, 20, "Quarndellix Sequence Game"},
     {2, 30, "Game Options"},
     {3, 1, "The following options are available for this game."},
@@ -45,8 +41,8 @@ const RowCase helpRows[] = {
 };
 
 // Checks that the rows hold exactly the help text, blanks elsewhere.
-void expectHelpText(const ScreenWorld& w) {
-  for (const RowCase& c : helpRows) {
+void expectHelpText(const World& w) {
+  for (const TextAt& c : helpRows) {
     EXPECT_EQ(trimmedRight(w.rowText(c.row)),
               std::string(static_cast<std::size_t>(c.column - 1), ' ') + c.text)
         << "row " << c.row;
@@ -54,7 +50,7 @@ void expectHelpText(const ScreenWorld& w) {
   for (int row : {7, 12, 14}) EXPECT_EQ(trimmedRight(w.rowText(row)), "") << "row " << row;
 }
 
-void expectColours(const ScreenWorld& w, int lastRow, int background) {
+void expectColours(const World& w, int lastRow, int background) {
   for (int row = 1; row <= lastRow; ++row) {
     for (int column = 1; column <= console::screenColumns; ++column) {
       const console::Cell& cell = w.cell(row, column);
@@ -68,7 +64,7 @@ void expectColours(const ScreenWorld& w, int lastRow, int background) {
 TEST(HelpScreen, WritesTheOptionsInForeground7OnTheNormalBackground) {
   for (int background : {1, 0}) {
     SCOPED_TRACE("normalBackground " + std::to_string(background));
-    ScreenWorld w;
+    World w;
     w.state.normalBackground = static_cast<std::int16_t>(background);
     w.console.setColour(15, 4);  // whatever the screen before it used
     showHelpScreen(w.state, w.io);
@@ -105,7 +101,7 @@ TEST(ModeSelection, KeysChooseTheModeAndReturnLeaves) {
                             "Beginner Mode selected."};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("keys ") + c.keys);
-    ScreenWorld w;
+    World w;
     w.state.normalBackground = 1;
     w.terminal.type(c.keys);
     GameMode mode = c.before;
@@ -125,7 +121,7 @@ TEST(ModeSelection, KeysChooseTheModeAndReturnLeaves) {
 
 // Each letter redraws the whole screen at once; checked while it waits.
 TEST(ModeSelection, EachLetterRedrawsTheSelectedLine) {
-  ScreenWorld w;
+  World w;
   std::vector<std::string> seen;
   auto look = [&] { seen.push_back(trimmedRight(w.rowText(22))); };
   w.script({{"i", look}, {"e", look}, {"b", look}, {"b", look}, {keys::enter, look}});
@@ -140,7 +136,7 @@ TEST(ModeSelection, EachLetterRedrawsTheSelectedLine) {
 
 TEST(ModeSelection, AModeOutsideOneAndTwoShowsAsBeginner) {
   for (int value : {0, 3, 7, -1}) {
-    ScreenWorld w;
+    World w;
     w.terminal.type(keys::enter);
     auto mode = static_cast<game::GameMode>(value);
     selectMode(w.state, w.io, mode);
@@ -152,13 +148,13 @@ TEST(ModeSelection, AModeOutsideOneAndTwoShowsAsBeginner) {
 TEST(ModeSelection, OtherKeysChangeNothingOnTheScreen) {
   const std::string ignored[] = {keys::up, keys::down, keys::left, keys::right, keys::f1,
                                  " ",      "x",        "O",        "1",         "\t"};
-  ScreenWorld reference;
+  World reference;
   reference.terminal.type(keys::enter);
   game::GameMode referenceMode = game::GameMode::Intermediate;
   selectMode(reference.state, reference.io, referenceMode);
 
   for (const std::string& key : ignored) {
-    ScreenWorld w;
+    World w;
     console::Screen before;
     w.script({{key, [&] { before = w.screen(); }},
               {keys::enter, [&] { EXPECT_EQ(w.screen(), before) << "after key " << key; }}});
@@ -170,7 +166,7 @@ TEST(ModeSelection, OtherKeysChangeNothingOnTheScreen) {
 }
 
 TEST(ModeSelection, EscEndsTheProgramLeavingTheScreenInForeground7OnBlack) {
-  ScreenWorld w;
+  World w;
   w.state.normalBackground = 1;
   console::Screen waiting;
   w.script({{"I", {}}, {keys::escape, [&] { waiting = w.screen(); }}});
@@ -187,7 +183,7 @@ TEST(ModeSelection, EscEndsTheProgramLeavingTheScreenInForeground7OnBlack) {
 
 TEST(ModeSelection, LeavesTheCursorVisibilityAsTheCallerSetIt) {
   for (int shown : {0, 1}) {
-    ScreenWorld w;
+    World w;
     w.console.locate({}, {}, shown);
     bool shownWhileWaiting = !shown;
     w.script({{"E", [&] { shownWhileWaiting = w.screen().cursorShown; }}, {keys::enter, {}}});

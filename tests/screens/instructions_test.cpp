@@ -6,20 +6,21 @@
 #include <gtest/gtest.h>
 
 #include "game/board.h"
-#include "screen_world.h"
+#include "screen_texts.h"
+#include "support/terminal_input.h"
+#include "support/world.h"
 
 namespace screens {
 namespace {
 
+using fakes::trimmedRight;
+using fakes::World;
 using game::GameMode;
 using testing::menuPrompt;
-using testing::ScreenWorld;
-using testing::Step;
-using testing::trimmedRight;
 namespace keys = fakes::keys;
 
 // The instructions as they stand while the menu waits, then ESC.
-void showUntilEsc(ScreenWorld& w, GameMode mode, int background = 1) {
+void showUntilEsc(World& w, GameMode mode, int background = 1) {
   w.state.gameMode = mode;
   w.state.normalBackground = static_cast<std::int16_t>(background);
   w.console.setColour(7, background);
@@ -73,7 +74,7 @@ const ModeCase modeCases[] = {
 TEST(Instructions, RowsInEachMode) {
   for (const ModeCase& c : modeCases) {
     SCOPED_TRACE("mode " + std::to_string(static_cast<int>(c.mode)));
-    ScreenWorld w;
+    World w;
     showUntilEsc(w, c.mode);
 
     for (const RowCase& r : fixedRows) {
@@ -108,7 +109,7 @@ TEST(Instructions, RowsInEachMode) {
 TEST(Instructions, OnlyTheExpertParagraphIsBrightWhite) {
   for (const ModeCase& c : modeCases) {
     SCOPED_TRACE("mode " + std::to_string(static_cast<int>(c.mode)));
-    ScreenWorld w;
+    World w;
     showUntilEsc(w, c.mode, 1);
     const int brightRows = c.mode == GameMode::Expert ? 3 : 0;
     for (int row = 1; row <= console::screenRows; ++row) {
@@ -125,18 +126,18 @@ TEST(Instructions, OnlyTheExpertParagraphIsBrightWhite) {
 }
 
 TEST(Instructions, PromptWaitsWithTheCursorShownAtColumn55) {
-  ScreenWorld w;
+  World w;
   console::Screen waiting;
   w.script({{keys::escape, [&] { waiting = w.screen(); }}});
   w.state.gameMode = GameMode::Beginner;
-  w.runUntilEnd([&] { showInstructions(w.state, w.io); });
+  EXPECT_EQ(w.runUntilEnd([&] { showInstructions(w.state, w.io); }), 0);
   EXPECT_TRUE(waiting.cursorShown);
   EXPECT_EQ(waiting.cursorRow, 23);
   EXPECT_EQ(waiting.cursorColumn, 55);
 }
 
 TEST(Instructions, EscEndsTheProgramWithTheScreenInPlaceAndForeground7OnBlack) {
-  ScreenWorld w;
+  World w;
   showUntilEsc(w, GameMode::Intermediate);
   EXPECT_EQ(trimmedRight(w.rowText(23)), menuPrompt);
   EXPECT_EQ(int{w.cell(1, 35).background}, 1);
@@ -145,7 +146,7 @@ TEST(Instructions, EscEndsTheProgramWithTheScreenInPlaceAndForeground7OnBlack) {
 
 TEST(Instructions, GameKeyLeavesOnlyGoodLuckOnRow23) {
   for (const char* key : {"G", "g"}) {
-    ScreenWorld w;
+    World w;
     w.state.gameMode = GameMode::Beginner;
     w.terminal.type(key);
     showInstructions(w.state, w.io);
@@ -163,7 +164,7 @@ TEST(Instructions, KeysThatAreNoChoiceChangeNothing) {
   const std::string ignored[] = {keys::up,    keys::down, keys::left, keys::right, keys::f1, " ",
                                  keys::enter, "x",        "E",        "1",         "\t",     "Q"};
   for (const std::string& key : ignored) {
-    ScreenWorld w;
+    World w;
     w.state.gameMode = GameMode::Beginner;
     console::Screen before;
     w.script({{key, [&] { before = w.screen(); }},
@@ -192,7 +193,7 @@ TEST(Instructions, OptionChangeRedrawsWithTheChosenMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.option) + " then " + c.modeKeys);
-    ScreenWorld w;
+    World w;
     w.state.gameMode = GameMode::Beginner;
     w.state.normalBackground = 1;
     w.console.setColour(7, 1);
@@ -217,7 +218,7 @@ TEST(Instructions, OptionChangeRedrawsWithTheChosenMode) {
 TEST(Instructions, ReviewThenAnyKeyReturnsToTheCaller) {
   for (const std::string& closing :
        {std::string("R"), std::string("r"), std::string("x"), keys::escape}) {
-    ScreenWorld w;
+    World w;
     game::loadBookNames(w.state);
     std::string reviewRow1;
     w.script({{"r", {}}, {closing, [&] { reviewRow1 = trimmedRight(w.rowText(1)); }}});

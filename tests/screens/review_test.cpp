@@ -5,13 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "game/board.h"
-#include "screen_world.h"
+#include "screen_texts.h"
+#include "support/terminal_input.h"
+#include "support/world.h"
 
 namespace screens {
 namespace {
 
-using testing::ScreenWorld;
-using testing::Step;
+using fakes::World;
+using testing::TextAt;
 namespace keys = fakes::keys;
 
 struct Review : ::testing::Test {
@@ -20,16 +22,12 @@ struct Review : ::testing::Test {
     w.state.normalBackground = 1;
     w.console.setColour(7, 1);
   }
-  ScreenWorld w;
+  World w;
 };
 
 TEST_F(Review, EntriesStandInFourListColumns) {
-  struct Case {
-    int row;
-    int column;
-    const char* text;  // followed by a blank
-  };
-  const Case cases[] = {
+  // Each text followed by a blank.
+  const TextAt cases[] = {
       {1, 1, " OLD TESTAMENT"},
       {2, 1, "  1.Genesis"},
       {11, 1, " 10.2 Samuel"},
@@ -45,7 +43,7 @@ TEST_F(Review, EntriesStandInFourListColumns) {
   };
   w.script({{"x", {}}});
   showReviewList(w.state, w.io);
-  for (const Case& c : cases) {
+  for (const TextAt& c : cases) {
     const std::string text = c.text;
     EXPECT_EQ(w.rowText(c.row, c.column, static_cast<int>(text.size()) + 1), text + " ")
         << "row " << c.row << " column " << c.column;
@@ -75,7 +73,7 @@ TEST_F(Review, WaitsWithTheCursorShownAfterThePrompt) {
 TEST_F(Review, AnyKeyWritesGoodLuckAndReturns) {
   const std::string keys[] = {"x", "R", " ", keys::enter, keys::escape, keys::down, keys::f1};
   for (const std::string& key : keys) {
-    ScreenWorld one;
+    World one;
     game::loadBookNames(one.state);
     one.script({{key, {}}});
     showReviewList(one.state, one.io);

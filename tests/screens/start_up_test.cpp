@@ -8,18 +8,20 @@
 #include <map>
 
 #include "game/board.h"
-#include "screen_world.h"
+#include "screen_texts.h"
 #include "support/mini_terminal.h"
+#include "support/terminal_input.h"
+#include "support/world.h"
 
 namespace screens {
 namespace {
 
+using fakes::Step;
+using fakes::trimmedRight;
+using fakes::World;
 using game::GameMode;
 using testing::menuPrompt;
 using testing::modePrompt;
-using testing::ScreenWorld;
-using testing::Step;
-using testing::trimmedRight;
 namespace keys = fakes::keys;
 
 // --- The command line ----------------------------------------------------
@@ -66,7 +68,7 @@ TEST(Options, AreReadFromLeftToRight) {
   };
   for (const OptionCase& c : cases) {
     SCOPED_TRACE(std::string("command line \"") + c.commandLine + "\"");
-    ScreenWorld w({c.commandLine});
+    World w({c.commandLine});
     w.state.normalBackground = 1;
     w.state.highlightBackground = 2;
     w.state.highlightForeground = 14;
@@ -98,7 +100,7 @@ TEST(Options, AreReadFromLeftToRight) {
 
 // "/BO" holds an O, but not after a "/": no mode screen.
 TEST(Options, OnlyALetterRightAfterASlashCounts) {
-  ScreenWorld w({"/BO"});
+  World w({"/BO"});
   readOptions(w.state, w.io);
   EXPECT_EQ(trimmedRight(w.rowText(24)), "");
   EXPECT_EQ(w.state.normalBackground, 0);
@@ -108,7 +110,7 @@ TEST(Options, OnlyALetterRightAfterASlashCounts) {
 
 // Whatever the last game left behind, a new game starts from the first book.
 TEST(NewGame, ResetsTheBoardAndDrawsAShuffledOne) {
-  ScreenWorld w;
+  World w;
   game::loadBookNames(w.state);
   game::GameState& g = w.state;
   g.gameMode = GameMode::Intermediate;
@@ -159,7 +161,7 @@ int slotColumn(int slot) {
 // and the player types the arrows from one to the other and SPACE.
 class BoardPlayer {
  public:
-  explicit BoardPlayer(const ScreenWorld& w) : w_(w) { game::loadBookNames(names_); }
+  explicit BoardPlayer(const World& w) : w_(w) { game::loadBookNames(names_); }
 
   // Wrong picks to make before the right one, by book number.
   std::map<int, int> wrongPicks;
@@ -211,7 +213,7 @@ class BoardPlayer {
     }
     return 0;
   }
-  const ScreenWorld& w_;
+  const World& w_;
   game::GameState names_;
 };
 
@@ -233,7 +235,7 @@ TEST(StartUp, OpensOnTheInstructionsInTheChosenColoursAndMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("command line \"") + c.commandLine + "\"");
-    ScreenWorld w({c.commandLine});
+    World w({c.commandLine});
     w.script({{keys::escape, {}}});
     EXPECT_EQ(w.runUntilEnd([&] { startUp(w.io); }), 0);
     EXPECT_EQ(trimmedRight(w.rowText(1, 35)), "QUARNDELLIX                  Version 2.0");
@@ -246,7 +248,7 @@ TEST(StartUp, OpensOnTheInstructionsInTheChosenColoursAndMode) {
 }
 
 TEST(StartUp, ModeScreenFromTheCommandLineComesBeforeTheInstructions) {
-  ScreenWorld w({"/O /E"});
+  World w({"/O /E"});
   std::string selected;
   bool cursorShown = true;
   std::string row14;
@@ -265,7 +267,7 @@ TEST(StartUp, ModeScreenFromTheCommandLineComesBeforeTheInstructions) {
 
 TEST(StartUp, HelpFromTheCommandLineEndsTheProgram) {
   for (const char* commandLine : {"/H", "/?", "/E /Z /I"}) {
-    ScreenWorld w({commandLine});
+    World w({commandLine});
     EXPECT_EQ(w.runUntilEnd([&] { startUp(w.io); }), 0) << commandLine;
     EXPECT_EQ(trimmedRight(w.rowText(2)), std::string(29, ' ') + "Game Options") << commandLine;
     EXPECT_EQ(trimmedRight(w.rowText(23)), "") << commandLine;
@@ -275,12 +277,12 @@ TEST(StartUp, HelpFromTheCommandLineEndsTheProgram) {
 // The board of the first game depends on the time of day at start.
 TEST(StartUp, SeedsTheShuffleFromTheClock) {
   auto firstBoard = [](double timeOfDay) {
-    ScreenWorld w;
+    World w;
     w.clock.advance(timeOfDay);
     BoardPlayer player(w);
     std::vector<std::string> board;
     w.script({{"G", {}}, {keys::escape, [&] { board = player.unplacedBooks(); }}, {"Y", {}}});
-    w.runUntilEnd([&] { startUp(w.io); });
+    EXPECT_EQ(w.runUntilEnd([&] { startUp(w.io); }), 0) << "time of day " << timeOfDay;
     return board;
   };
   const auto start = firstBoard(0);
@@ -300,7 +302,7 @@ TEST(StartUp, SetsUpTheMouseOnlyWhenThereIsOne) {
   const Case cases[] = {{true, 144, true}, {false, 184, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.terminalReportsMouse ? "mouse" : "no mouse");
-    ScreenWorld w;
+    World w;
     w.terminal.mouseReporting = c.terminalReportsMouse;
     std::int16_t x = 0;
     std::int16_t y = 0;
@@ -340,7 +342,7 @@ struct PlayedGames {
             }};
   }
 
-  ScreenWorld w;
+  World w;
   BoardPlayer player;
   std::vector<console::Screen> finalBoards;
   // The first board shown after each game-over choice that led to a game.

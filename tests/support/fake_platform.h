@@ -28,6 +28,12 @@ inline std::string rowText(const console::Screen& screen, int row, int column = 
   return text;
 }
 
+// A text without its trailing blanks.
+inline std::string trimmedRight(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
 class ManualClock : public console::TimeSource {
  public:
   double monotonicSeconds() override { return now; }
@@ -61,6 +67,7 @@ class FakeTerminal : public console::Terminal {
     }
     std::string bytes = std::move(chunks.front());
     chunks.pop_front();
+    lastInputAt = clock_.now;
     return bytes;
   }
   console::TerminalSize size() override { return terminalSize; }
@@ -78,6 +85,8 @@ class FakeTerminal : public console::Terminal {
   int reads = 0;
   int lastReadWait = -1;
   int longestReadWait = 0;
+  // The clock's time at the last read that gave input.
+  double lastInputAt = -1e9;
   bool idleReadsAdvanceClock = true;
   // Called on every read that finds no input, after the clock has advanced:
   // a scripted player may type its next move here, or throw to stop the run.

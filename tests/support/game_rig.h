@@ -1,10 +1,9 @@
-// A game on fakes, set up as a new game is (shuffled or given order, board
-// drawn), with a scripted player that types its input into the terminal
-// whenever the game has waited long enough for more. Slots and screen
-// positions as on the board; input as a terminal sends it.
+// A game on the scripted world of support/world.h, set up as a new game is
+// (shuffled or given order, board drawn), with a scripted player that types
+// its input once the script before it is done. Slots and screen positions
+// as on the board; input as a terminal sends it.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,9 +17,6 @@
 #include "support/world.h"
 
 namespace fakes {
-
-// Thrown by the rig's idle hook when the script has nothing more to type.
-struct ScriptDone {};
 
 // The given books first, then every other book in ascending order.
 inline console::Text orderWith(const std::vector<int>& first) {
@@ -57,7 +53,7 @@ class GameRig {
     if (game::mouseInUse(g)) w.mouse.setVerticalRange(0, 144);
     g.lastMouseSlot = 0;
     game::loadBookNames(g);
-    w.terminal.onIdleRead = [this] { idle(); };
+    w.player = [this]() -> std::string { return w.stepsLeft() == 0 && player ? player() : ""; };
   }
 
   // What a new game does before play: the order (shuffled when empty), the
@@ -69,35 +65,28 @@ class GameRig {
 
   // Queues input, typed as one chunk after the game has been quiet a while.
   GameRig& then(std::string bytes) {
-    script.push_back(Step{std::move(bytes), {}});
+    w.then(std::move(bytes));
     return *this;
   }
   // Queues a look at the game, taken when the input before it has been dealt
   // with and the game waits for more.
   GameRig& inspect(std::function<void()> look) {
-    script.push_back(Step{{}, std::move(look)});
+    w.inspect(std::move(look));
     return *this;
   }
 
   // Runs playGame until it returns, or until the script and the player have
   // nothing more to type (then nothing is returned).
   std::optional<game::GameOverChoice> play() {
-    try {
-      return game::playGame(w.state, w.io);
-    } catch (const ScriptDone&) {
-      return std::nullopt;
-    }
+    std::optional<game::GameOverChoice> choice;
+    w.run([&] { choice = game::playGame(w.state, w.io); });
+    return choice;
   }
 
   // Runs waitForSelection alone: true when the player picked, false when the
   // script ran out first.
   bool select() {
-    try {
-      game::waitForSelection(w.state, w.io);
-      return true;
-    } catch (const ScriptDone&) {
-      return false;
-    }
+    return w.run([&] { game::waitForSelection(w.state, w.io); });
   }
 
   // The slot of the unplaced area that shows a book, 0 when none does.
@@ -139,40 +128,10 @@ class GameRig {
     return w.rowText(place.row, place.cellColumn, 20);
   }
 
-  struct Step {
-    std::string bytes;
-    std::function<void()> look;
-  };
-
   World w;
-  std::deque<Step> script;
   // Asked for more input when the script is empty; it may return one chunk
   // or queue several with then(). Nothing typed ends the run.
   std::function<std::string()> player;
-  // How long the game must wait for input before the next chunk is typed:
-  // longer than a lone ESC takes to be read as a key.
-  double quietSeconds = 0.06;
-
- private:
-  void idle() {
-    if (w.clock.now - lastTyped_ < quietSeconds) return;
-    while (!script.empty() && script.front().look) {
-      const std::function<void()> look = std::move(script.front().look);
-      script.pop_front();
-      look();
-    }
-    if (script.empty() && player) {
-      std::string more = player();
-      if (!more.empty()) script.push_front(Step{std::move(more), {}});
-    }
-    if (script.empty()) throw ScriptDone{};
-    const std::string next = std::move(script.front().bytes);
-    script.pop_front();
-    w.terminal.type(next);
-    lastTyped_ = w.clock.now;
-  }
-
-  double lastTyped_ = -1e9;
 };
 
 }  // namespace fakes
