@@ -58,41 +58,29 @@ struct ScanCodes {
   int plain, shift, ctrl, alt;
 };
 
+// In the order of SpecialKey, up to BackTab; the function keys follow it.
+constexpr std::array<ScanCodes, 12> editingKeyCodes = {{
+    {keys::Up, keys::Up, keys::CtrlUp, keys::AltUp},
+    {keys::Down, keys::Down, keys::CtrlDown, keys::AltDown},
+    {keys::Right, keys::Right, keys::CtrlRight, keys::AltRight},
+    {keys::Left, keys::Left, keys::CtrlLeft, keys::AltLeft},
+    {keys::Home, keys::Home, keys::CtrlHome, keys::AltHome},
+    {keys::End, keys::End, keys::CtrlEnd, keys::AltEnd},
+    {keys::PageUp, keys::PageUp, keys::CtrlPageUp, keys::AltPageUp},
+    {keys::PageDown, keys::PageDown, keys::CtrlPageDown, keys::AltPageDown},
+    {keys::Insert, keys::Insert, keys::CtrlInsert, keys::AltInsert},
+    {keys::Delete, keys::Delete, keys::CtrlDelete, keys::AltDelete},
+    {0, 0, keys::CtrlBegin, 0},
+    {keys::BackTab, keys::BackTab, 0, 0},
+}};
+static_assert(editingKeyCodes.size() == static_cast<std::size_t>(SpecialKey::F1));
+
 constexpr ScanCodes scanCodesOf(SpecialKey key) {
-  switch (key) {
-    case SpecialKey::Up:
-      return {keys::Up, keys::Up, keys::CtrlUp, keys::AltUp};
-    case SpecialKey::Down:
-      return {keys::Down, keys::Down, keys::CtrlDown, keys::AltDown};
-    case SpecialKey::Right:
-      return {keys::Right, keys::Right, keys::CtrlRight, keys::AltRight};
-    case SpecialKey::Left:
-      return {keys::Left, keys::Left, keys::CtrlLeft, keys::AltLeft};
-    case SpecialKey::Home:
-      return {keys::Home, keys::Home, keys::CtrlHome, keys::AltHome};
-    case SpecialKey::End:
-      return {keys::End, keys::End, keys::CtrlEnd, keys::AltEnd};
-    case SpecialKey::PageUp:
-      return {keys::PageUp, keys::PageUp, keys::CtrlPageUp, keys::AltPageUp};
-    case SpecialKey::PageDown:
-      return {keys::PageDown, keys::PageDown, keys::CtrlPageDown, keys::AltPageDown};
-    case SpecialKey::Insert:
-      return {keys::Insert, keys::Insert, keys::CtrlInsert, keys::AltInsert};
-    case SpecialKey::Delete:
-      return {keys::Delete, keys::Delete, keys::CtrlDelete, keys::AltDelete};
-    case SpecialKey::Begin:
-      return {0, 0, keys::CtrlBegin, 0};
-    case SpecialKey::BackTab:
-      return {keys::BackTab, keys::BackTab, 0, 0};
-    case SpecialKey::F11:
-      return {keys::F11, keys::ShiftF11, keys::CtrlF11, keys::AltF11};
-    case SpecialKey::F12:
-      return {keys::F12, keys::ShiftF12, keys::CtrlF12, keys::AltF12};
-    default: {
-      const int n = static_cast<int>(key) - static_cast<int>(SpecialKey::F1);
-      return {keys::F1 + n, keys::ShiftF1 + n, keys::CtrlF1 + n, keys::AltF1 + n};
-    }
-  }
+  if (key < SpecialKey::F1) return editingKeyCodes[static_cast<std::size_t>(key)];
+  if (key == SpecialKey::F11) return {keys::F11, keys::ShiftF11, keys::CtrlF11, keys::AltF11};
+  if (key == SpecialKey::F12) return {keys::F12, keys::ShiftF12, keys::CtrlF12, keys::AltF12};
+  const int n = static_cast<int>(key) - static_cast<int>(SpecialKey::F1);
+  return {keys::F1 + n, keys::ShiftF1 + n, keys::CtrlF1 + n, keys::AltF1 + n};
 }
 
 // Modifier bits as xterm encodes them (parameter = 1 + bits).
