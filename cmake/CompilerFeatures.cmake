@@ -56,7 +56,8 @@ unset(CMAKE_REQUIRED_QUIET)
 
 if(quarndellix_missing_features)
   list(JOIN quarndellix_missing_features ", " missing)
+  # The leading blank keeps CMake from wrapping the line.
   message(FATAL_ERROR
-    "The C++ compiler (${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}) with its standard library lacks C++20 features the game uses: ${missing}; GCC 11 or later, or Clang 14 or later with libstdc++ 11, has them.")
+    " The C++ compiler (${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}) with its standard library lacks C++20 features the game uses: ${missing}; GCC 11 or later, or Clang 14 or later with libstdc++ 11, has them.")
 endif()
 message(STATUS "C++20 features: all the game uses are there (${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION})")
