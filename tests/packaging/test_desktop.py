@@ -121,14 +121,14 @@ class DesktopStartTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, work, True)
         wrapper = os.path.join(work, "wrapper")
         with open(wrapper, "w") as f:
+            # xterm's first size, noted before the game can change it;
+            # the name of its terminal last, as the sign that all is noted.
             f.write("#!/bin/sh\n"
-                    "tty > %s.new && mv %s.new %s\n"
-                    "exec script --quiet --flush --return --command %s %s\n" % (
-                        shlex.quote(os.path.join(work, "tty")),
-                        shlex.quote(os.path.join(work, "tty")),
-                        shlex.quote(os.path.join(work, "tty")),
-                        shlex.quote(shlex.join(self.command)),
-                        shlex.quote(os.path.join(work, "typescript"))))
+                    "cd %s || exit 1\n"
+                    "stty size > first-size\n"
+                    "tty > tty.new && mv tty.new tty\n"
+                    "exec script --quiet --flush --return --command %s typescript\n" % (
+                        shlex.quote(work), shlex.quote(shlex.join(self.command))))
         os.chmod(wrapper, 0o755)
         env = dict(os.environ, DISPLAY=self.xvfb.display, SHELL="/bin/sh", LANG="C.UTF-8",
                    LC_ALL="C.UTF-8")
@@ -155,8 +155,8 @@ class DesktopStartTest(unittest.TestCase):
             time.sleep(0.05)
         with open(tty_file) as f:
             tty = f.read().strip()
-        # xterm's first size, before the game could change it.
-        first_size = terminal_size(tty)
+        with open(os.path.join(work, "first-size")) as f:
+            first_size = tuple(int(n) for n in f.read().split())
         return tty, os.path.join(work, "typescript"), first_size
 
     def wait_for(self, tty, typescript, seeing, seconds=15):
