@@ -1,65 +1,111 @@
-# The front door. `make play` and `make test` install what is missing, build and run.
+# The front door. `make play` installs what building and playing need, builds
+# the game alone and starts it; `make test` installs what the tests add too,
+# builds everything and runs the checks and every test. Plain `make` builds
+# the game. The full output of each step is kept in build/make.log (apt's in
+# build/setup-deps.log); what shows is the build's progress and what failed.
 PRESET ?= release
 BUILD   = build/$(PRESET)
 JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS   ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
+LOG    ?= build/make.log
+export LOG
 
-.PHONY: play test build deps configure sanitize sanitize-unit tsan bench install package format tidy clean
+# No "Entering directory" lines from the makes that CMake's build runs.
+MAKEFLAGS += --no-print-directory
+
+LOGGED    = scripts/run-logged $(LOG)
+CONFIGURE = scripts/configure
+# Tests and benchmarks go into the game's build only when their packages
+# are all there, so that building the game never needs them.
+WITH_TESTS = $$(scripts/setup-deps --have test && echo ON || echo OFF)
+
+.DEFAULT_GOAL := build
+.PHONY: play build test check deps deps-test deps-package configure configure-test build-test \
+        test-release test-noalsa sanitize sanitize-unit tsan bench install package format tidy clean
 
 deps:
-	@scripts/setup-deps
+	@scripts/setup-deps build
+
+deps-test:
+	@scripts/setup-deps build test
+
+deps-package:
+	@scripts/setup-deps build package
 
 configure: deps
-	@cmake --preset $(PRESET) >/dev/null
+	@$(CONFIGURE) $(PRESET) -DQUARNDELLIX_TESTS=$(WITH_TESTS) -DQUARNDELLIX_BENCH=$(WITH_TESTS)
 
+# The game alone.
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	@$(LOGGED) . cmake --build $(BUILD) -j $(JOBS) --target quarndellix
 
 play: build
 	@$(BUILD)/src/quarndellix $(ARGS)
 
+configure-test: deps-test
+	@$(CONFIGURE) $(PRESET) -DQUARNDELLIX_TESTS=ON -DQUARNDELLIX_BENCH=ON
 
-# The whole suite: unit and end-to-end tests on the release build, the unit
-# tests again under the address and undefined-behaviour sanitizers, and the
-# tune player's tests under ThreadSanitizer.
-test: build
+# The game, the tests, the probes and the benchmarks.
+build-test: configure-test
+	@$(LOGGED) . cmake --build $(BUILD) -j $(JOBS)
+
+# Formatting, static analysis and the include rules (scripts/check).
+check: configure-test
+	@scripts/check $(BUILD)
+
+# The whole suite: the checks; unit, end-to-end and packaging tests on the
+# release build; the unit tests of the build without ALSA; the unit tests
+# under the address and undefined-behaviour sanitizers; and the tune
+# player's tests under ThreadSanitizer.
+test: check
+	@$(MAKE) test-release
+	@$(MAKE) test-noalsa
+	@$(MAKE) sanitize-unit
+	@$(MAKE) tsan
+
+test-release: build-test
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	@$(MAKE) --no-print-directory sanitize-unit
-	@$(MAKE) --no-print-directory tsan
 
-sanitize-unit: deps
-	@cmake --preset asan >/dev/null
-	@cmake --build build/asan -j $(JOBS) --target unit_tests
-	@ctest --test-dir build/asan --output-on-failure -j $(JOBS) -E '^e2e\.'
+test-noalsa: deps-test
+	@$(CONFIGURE) noalsa
+	@$(LOGGED) . cmake --build build/noalsa -j $(JOBS) --target unit_tests
+	@ctest --preset noalsa -j $(JOBS)
+
+sanitize-unit: deps-test
+	@$(CONFIGURE) asan
+	@$(LOGGED) . cmake --build build/asan -j $(JOBS) --target unit_tests
+	@ctest --test-dir build/asan --output-on-failure -j $(JOBS) -E '^(e2e|packaging)\.'
 
 # Everything under the address and undefined-behaviour sanitizers, end to end included.
-sanitize: deps
-	@cmake --preset asan >/dev/null
-	@cmake --build build/asan -j $(JOBS)
+sanitize: deps-test
+	@$(CONFIGURE) asan
+	@$(LOGGED) . cmake --build build/asan -j $(JOBS)
 	@ctest --test-dir build/asan --output-on-failure -j $(JOBS)
 
-tsan: deps
-	@cmake --preset tsan >/dev/null
-	@cmake --build build/tsan -j $(JOBS) --target sound_tests
+tsan: deps-test
+	@$(CONFIGURE) tsan
+	@$(LOGGED) . cmake --build build/tsan -j $(JOBS) --target sound_tests
 	@ctest --preset tsan -j $(JOBS)
 
-bench: build
+bench: build-test
 	@scripts/run-benchmarks $(BUILD)
 
+# The game's files under $(DESTDIR)$(PREFIX), as the package lays them out
+# under /usr: the stripped binary in games/, the manual page in
+# share/man/man6/, the menu entry, the licence and the changelogs.
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@DESTDIR="$(DESTDIR)" $(LOGGED) '^-- (Installing|Up-to-date)' cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 # A Debian package of what install puts in place: $(BUILD)/quarndellix_*.deb.
-package: build
-	@cd $(BUILD) && cpack
+package: deps-package build
+	@$(LOGGED) 'package: .* generated' cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)
 
-format:
+format: deps-test
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
 
-tidy: configure
-	@clang-tidy -p $(BUILD) --quiet $$(git ls-files 'src/*.cpp')
+tidy: check
 
 clean:
 	@rm -rf build

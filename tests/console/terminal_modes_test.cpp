@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <string>
 
 #include "console/console.h"
@@ -19,10 +18,17 @@ namespace {
 // set), in the order the bytes give them.
 std::map<int, bool> lastSettings(const std::string& bytes) {
   std::map<int, bool> settings;
-  const std::regex sequence("\x1b\\[\\?([0-9]+)([hl])");
-  for (auto m = std::sregex_iterator(bytes.begin(), bytes.end(), sequence);
-       m != std::sregex_iterator(); ++m) {
-    settings[std::stoi((*m)[1])] = (*m)[2] == "h";
+  const std::string introducer = "\x1b[?";
+  for (std::size_t at = bytes.find(introducer); at != std::string::npos;
+       at = bytes.find(introducer, at + 1)) {
+    std::size_t end = at + introducer.size();
+    int mode = 0;
+    for (; end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9'; ++end) {
+      mode = mode * 10 + (bytes[end] - '0');
+    }
+    if (end < bytes.size() && (bytes[end] == 'h' || bytes[end] == 'l')) {
+      settings[mode] = bytes[end] == 'h';
+    }
   }
   return settings;
 }

@@ -1,0 +1,28 @@
+# The hardening Debian builds its packages with (what `dpkg-buildflags` gives
+# with hardening=+all): fortified C library calls, a strong stack protector
+# and stack-clash protection, format-string checks, position-independent
+# executables, and a read-only relocation table bound at start-up
+# (relro, bindnow). Not with the sanitizers, which bring checks of their own,
+# and not in an unoptimised build, where fortification has no effect.
+option(QUARNDELLIX_HARDEN "Build with Debian's hardening flags (release builds)" ON)
+
+include(CheckPIESupported)
+include(CheckCXXCompilerFlag)
+
+if(QUARNDELLIX_HARDEN AND NOT QUARNDELLIX_SANITIZE AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  check_pie_supported(LANGUAGES CXX)
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+  add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
+  foreach(flag -fstack-clash-protection -fcf-protection)
+    string(MAKE_C_IDENTIFIER "QUARNDELLIX_FLAG${flag}" variable)
+    check_cxx_compiler_flag(${flag} ${variable})
+    if(${variable})
+      add_compile_options(${flag})
+    endif()
+  endforeach()
+  add_link_options(LINKER:-z,relro LINKER:-z,now)
+  message(STATUS "Hardening: fortify, stack protector, PIE, relro, bindnow")
+else()
+  message(STATUS "Hardening: off")
+endif()
