@@ -23,7 +23,7 @@ WITH_TESTS = $$(scripts/setup-deps --have test && echo ON || echo OFF)
 
 .DEFAULT_GOAL := build
 .PHONY: play build test check deps deps-test deps-package configure configure-test build-test \
-        test-release test-noalsa sanitize sanitize-unit tsan bench install package format tidy clean
+        test-release test-noalsa sanitize sanitize-unit tsan fuzz bench install package format tidy clean
 
 deps:
 	@scripts/setup-deps build
@@ -57,13 +57,14 @@ check: configure-test
 
 # The whole suite: the checks; unit, end-to-end and packaging tests on the
 # release build; the unit tests of the build without ALSA; the unit tests
-# under the address and undefined-behaviour sanitizers; and the tune
-# player's tests under ThreadSanitizer.
+# under the address and undefined-behaviour sanitizers; the tune player's
+# tests under ThreadSanitizer; and a short run of every fuzz target.
 test: check
 	@$(MAKE) test-release
 	@$(MAKE) test-noalsa
 	@$(MAKE) sanitize-unit
 	@$(MAKE) tsan
+	@$(MAKE) fuzz
 
 test-release: build-test
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -88,6 +89,14 @@ tsan: deps-test
 	@$(CONFIGURE) tsan
 	@$(LOGGED) . cmake --build build/tsan -j $(JOBS) --target sound_tests
 	@ctest --preset tsan -j $(JOBS)
+
+# The libFuzzer targets (clang), a few seconds each from the seed corpus;
+# FUZZ_SECONDS sets how long.
+FUZZ_SECONDS ?= 5
+fuzz: deps-test
+	@$(CONFIGURE) fuzz
+	@$(LOGGED) . cmake --build build/fuzz -j $(JOBS)
+	@scripts/run-fuzzers build/fuzz $(FUZZ_SECONDS)
 
 bench: build-test
 	@scripts/run-benchmarks $(BUILD)
