@@ -218,6 +218,10 @@ bool isIntermediateByte(unsigned char b) {
 bool isFinalByte(unsigned char b) {
   return b >= 0x40 && b <= 0x7E;
 }
+// CAN and SUB cancel a control sequence under way.
+bool cancelsSequence(unsigned char b) {
+  return b == 0x18 || b == 0x1A;
+}
 
 struct Step {
   enum class Kind { Event, Nothing, Partial, StartSkip };
@@ -395,10 +399,18 @@ Step parseCsi(std::string_view bytes) {
     }
     ++i;
   }
+  // Parameter or intermediate bytes out of their order make a sequence no
+  // key sends; it still runs to its final byte, and goes whole, so that its
+  // tail never reads as typed keys.
+  const std::size_t formEnd = i;
+  while (i < bytes.size() && (isParameterByte(at(i)) || isIntermediateByte(at(i)))) ++i;
   if (i == bytes.size()) {
     return i > longestSequence ? startSkip(i) : partial();
   }
-  if (!isFinalByte(at(i))) return keyStep(i, std::nullopt);  // broken off: drop what came
+  if (cancelsSequence(at(i))) return keyStep(i + 1, std::nullopt);
+  // Broken off by ESC (a new sequence) or another control: that byte is read anew.
+  if (!isFinalByte(at(i))) return keyStep(i, std::nullopt);
+  if (i != formEnd) return keyStep(i + 1, std::nullopt);
   const auto event = interpretCsi(bytes.substr(2, parametersEnd - 2),
                                   bytes.substr(parametersEnd, i - parametersEnd), bytes[i]);
   Step step;
@@ -557,7 +569,7 @@ void KeyDecoder::decode(double now) {
         continue;
       }
       skippingSequence_ = false;
-      if (isFinalByte(b)) ++pos;
+      if (isFinalByte(b) || cancelsSequence(b)) ++pos;
       continue;
     }
     const std::string_view rest = std::string_view(buffer_).substr(pos);

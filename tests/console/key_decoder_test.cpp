@@ -202,6 +202,13 @@ const std::vector<Case>& cases() {
       {"unknown SS3", "\x1bOzq", {"'q'"}},
       {"arrow with a count", "\x1b[2Aq", {"'q'"}},
       {"sequence broken by a control byte", "\x1b[1\x01", {"#1"}},
+      // A sequence of no known form goes whole, up to its final byte: its
+      // tail must never read as typed letters (Y, or G).
+      {"parameter after an intermediate", "\x1b[1-2gq", {"'q'"}},
+      {"SGR mouse report with a negative number", "\x1b[<-1;1;1Yq", {"'q'"}},
+      {"SGR mouse report with a negative row", "\x1b[<0;-5;3Mq", {"'q'"}},
+      {"CAN cancels a sequence", "\x1b[1;5\x18q", {"'q'"}},
+      {"SUB cancels a sequence", "\x1b[<0;1\x1aq", {"'q'"}},
       {"sequence broken by a new one", "\x1b[1\x1b[B", {scan(keys::Down)}},
       {"unfinished sequence at the end", "\x1b[1;5", {}},
       {"unfinished SS3 at the end", "\x1bO", {}},
@@ -300,6 +307,8 @@ TEST(KeyDecoder, HonoursItsTimeouts) {
        {{0.0, "\x1b[" + std::string(40, '1'), {}}, {0.1, "1;5A", {}}, {0.2, "b", {"'b'"}}}},
       {"overlong SS3 sequence dropped to its end across reads",
        {{0.0, "\x1bO" + std::string(40, '1'), {}}, {0.1, "1E", {}}, {0.2, "b", {"'b'"}}}},
+      {"CAN ends the skipping of an overlong sequence",
+       {{0.0, "\x1b[" + std::string(40, '1'), {}}, {0.1, "\x18q", {"'q'"}}}},
       {"overlong sequence that never ends stops being skipped",
        {{0.0, "\x1b[" + std::string(40, '1'), {}}, {0.6, "", {}}, {0.7, "1", {"'1'"}}}},
       {"CR then LF at once is one enter",
