@@ -223,22 +223,28 @@ void BM_NcursesSequence(benchmark::State& state) {
 BENCHMARK(BM_NcursesSequence)->Unit(benchmark::kMillisecond);
 
 // One changed cell on an otherwise unchanged screen, hidden cursor as in a
-// game: the bytes of that present.
+// game: the bytes of that present. Each iteration presents the same two
+// changes from the same start, the cell to 'X' and to the cursor mark
+// (character 16, three bytes in UTF-8); bytes per present is their mean.
 void BM_OneCellChange(benchmark::State& state) {
   Screen last;
   for (auto& cell : last.cells) cell = console::Cell{'.', 7, 0};
-  Screen next = last;
+  std::array<Screen, 2> next = {last, last};
+  next[0].at(12, 40) = console::Cell{'X', 15, 0};
+  next[1].at(12, 40) = console::Cell{16, 15, 0};
   console::RenderSettings settings;
-  std::size_t bytes = 0;
-  int flip = 0;
+  std::array<std::size_t, 2> bytes{};
   for (auto _ : state) {
-    console::TerminalState terminal{10, 10, 7, 0};
-    next.at(12, 40) = console::Cell{static_cast<std::uint8_t>(flip++ % 2 ? 16 : 'X'), 15, 0};
-    const std::string out = console::renderFrame(&last, next, settings, terminal);
-    bytes = out.size();
-    benchmark::DoNotOptimize(out.data());
+    for (std::size_t k = 0; k < next.size(); ++k) {
+      console::TerminalState terminal{10, 10, 7, 0};
+      const std::string out = console::renderFrame(&last, next[k], settings, terminal);
+      bytes[k] = out.size();
+      benchmark::DoNotOptimize(out.data());
+    }
   }
-  state.counters["bytes_per_present"] = static_cast<double>(bytes);
+  state.counters["bytes_per_present"] = static_cast<double>(bytes[0] + bytes[1]) / 2.0;
+  state.counters["bytes_to_X"] = static_cast<double>(bytes[0]);
+  state.counters["bytes_to_mark"] = static_cast<double>(bytes[1]);
 }
 BENCHMARK(BM_OneCellChange);
 
