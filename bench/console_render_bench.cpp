@@ -6,18 +6,24 @@
 // names in four columns, then a stretch of play (the cursor mark moving, the
 // clock ticking, books moving into the ordered list, the score rewritten),
 // a game-over prompt and back. Both sides write each frame to a temporary
-// file, so that both pay for a write. Counters: bytes per run of the
-// sequence, and for the one-cell case bytes per frame.
+// file, so that both pay for a write. ncurses is set up at its best: the
+// colours most cells of the sequence have are its pair 0 (its default
+// colours, which it can erase with), and while the cursor is hidden it is
+// told to leave it where it falls (leaveok). Counters: bytes per run of the
+// sequence after its first frame, and for the one-cell case bytes per frame.
 #include <benchmark/benchmark.h>
 #include <curses.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -31,7 +37,7 @@ namespace {
 using console::Console;
 using console::Screen;
 
-std::vector<Screen> recordSequence() {
+std::vector<Screen> recordMadeUpSequence() {
   fakes::ManualClock clock;
   fakes::FakeTerminal terminal(clock);
   Console c(terminal, clock, {});
@@ -130,9 +136,22 @@ std::vector<Screen> recordSequence() {
   return frames;
 }
 
-const std::vector<Screen>& sequence() {
-  static const std::vector<Screen> frames = recordSequence();
+using Sequence = const std::vector<Screen>& (*)();
+
+const std::vector<Screen>& madeUpSequence() {
+  static const std::vector<Screen> frames = recordMadeUpSequence();
   return frames;
+}
+
+// The colours most cells of a sequence have, over all its frames.
+std::pair<int, int> commonColours(const std::vector<Screen>& frames) {
+  std::map<std::pair<int, int>, long> cells;
+  for (const Screen& frame : frames) {
+    for (const console::Cell& cell : frame.cells) ++cells[{cell.foreground, cell.background}];
+  }
+  return std::max_element(cells.begin(), cells.end(),
+                          [](const auto& a, const auto& b) { return a.second < b.second; })
+      ->first;
 }
 
 FILE* scratchFile() {
@@ -141,7 +160,7 @@ FILE* scratchFile() {
   return f;
 }
 
-void BM_RenderSequence(benchmark::State& state) {
+void BM_RenderSequence(benchmark::State& state, Sequence sequence) {
   const auto& frames = sequence();
   FILE* out = scratchFile();
   std::size_t bytes = 0;
@@ -161,17 +180,26 @@ void BM_RenderSequence(benchmark::State& state) {
   state.counters["frames"] = static_cast<double>(frames.size());
   std::fclose(out);
 }
-BENCHMARK(BM_RenderSequence)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RenderSequence, madeUp, madeUpSequence)->Unit(benchmark::kMillisecond);
 
 // ncurses, fed the cells that changed from one frame to the next, as a
-// program drawing with it would.
-void BM_NcursesSequence(benchmark::State& state) {
+// program drawing with it would: the sequence's common colours as pair 0,
+// every other pair of colours a pair of its own.
+void BM_NcursesSequence(benchmark::State& state, Sequence sequence) {
   const auto& frames = sequence();
+  const auto [commonForeground, commonBackground] = commonColours(frames);
   ::setenv("TERM", "xterm-256color", 1);
   ::setenv("LINES", "25", 1);
   ::setenv("COLUMNS", "80", 1);
   std::setlocale(LC_ALL, "C.UTF-8");
   constexpr std::array<short, 8> ansiOf = {0, 4, 2, 6, 1, 5, 3, 7};
+  auto ansiForeground = [&](int fg) {
+    return static_cast<short>(ansiOf[static_cast<std::size_t>(fg & 7)] + (fg & 8));
+  };
+  auto pairOf = [&](int fg, int bg) {
+    return fg == commonForeground && bg == commonBackground ? short{0}
+                                                            : static_cast<short>(1 + fg * 8 + bg);
+  };
   std::size_t bytes = 0;
   for (auto _ : state) {
     // Setting ncurses up and down is not part of presenting.
@@ -181,11 +209,13 @@ void BM_NcursesSequence(benchmark::State& state) {
     SCREEN* screen = newterm(nullptr, out, in);
     set_term(screen);
     start_color();
+    assume_default_colors(ansiForeground(commonForeground),
+                          ansiOf[static_cast<std::size_t>(commonBackground)]);
     for (int fg = 0; fg < 16; ++fg) {
       for (int bg = 0; bg < 8; ++bg) {
-        init_pair(static_cast<short>(1 + fg * 8 + bg),
-                  static_cast<short>(ansiOf[static_cast<std::size_t>(fg & 7)] + (fg & 8)),
-                  ansiOf[static_cast<std::size_t>(bg)]);
+        if (pairOf(fg, bg) != 0) {
+          init_pair(pairOf(fg, bg), ansiForeground(fg), ansiOf[static_cast<std::size_t>(bg)]);
+        }
       }
     }
     std::size_t afterFirst = 0;
@@ -198,13 +228,15 @@ void BM_NcursesSequence(benchmark::State& state) {
           if (i > 0 && frames[i - 1].at(r, col) == cell) continue;
           const wchar_t glyph[2] = {static_cast<wchar_t>(console::cp437Glyph(cell.character)), 0};
           cchar_t cc;
-          setcchar(&cc, glyph, A_NORMAL,
-                   static_cast<short>(1 + cell.foreground * 8 + cell.background), nullptr);
+          setcchar(&cc, glyph, A_NORMAL, pairOf(cell.foreground, cell.background), nullptr);
           mvadd_wch(r - 1, col - 1, &cc);
         }
       }
       curs_set(next.cursorShown ? 1 : 0);
-      move(next.cursorRow - 1, std::min(next.cursorColumn, console::screenColumns) - 1);
+      leaveok(stdscr, next.cursorShown ? FALSE : TRUE);
+      if (next.cursorShown) {
+        move(next.cursorRow - 1, std::min(next.cursorColumn, console::screenColumns) - 1);
+      }
       refresh();
       std::fflush(out);
       if (i == 0) afterFirst = static_cast<std::size_t>(::lseek(fileno(out), 0, SEEK_CUR));
@@ -220,7 +252,7 @@ void BM_NcursesSequence(benchmark::State& state) {
   state.counters["bytes_after_first_frame"] = static_cast<double>(bytes);
   state.counters["frames"] = static_cast<double>(frames.size());
 }
-BENCHMARK(BM_NcursesSequence)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NcursesSequence, madeUp, madeUpSequence)->Unit(benchmark::kMillisecond);
 
 // One changed cell on an otherwise unchanged screen, hidden cursor as in a
 // game: the bytes of that present. Each iteration presents the same two
@@ -249,7 +281,7 @@ void BM_OneCellChange(benchmark::State& state) {
 BENCHMARK(BM_OneCellChange);
 
 void BM_FullPaint(benchmark::State& state) {
-  const Screen& board = sequence()[1];
+  const Screen& board = madeUpSequence()[1];
   console::RenderSettings settings;
   std::size_t bytes = 0;
   for (auto _ : state) {
