@@ -1,11 +1,15 @@
 // Presenting: bytes and CPU time of the diffing renderer, alone and side by
-// side with ncurses on the same recorded sequence of screens.
+// side with ncurses on the same recorded sequences of screens.
 //
-// The sequence is drawn through the console's own operations on a fake
-// terminal, as the game draws: an instructions screen on blue, a board of 66
-// names in four columns, then a stretch of play (the cursor mark moving, the
-// clock ticking, books moving into the ordered list, the score rewritten),
-// a game-over prompt and back. Both sides write each frame to a temporary
+// Two sequences. The game's: the screen model as a real game leaves it at
+// each present, recorded from a scripted game on fakes (a player placing
+// every book by the arrow keys, a key at a time at a person's pace so that
+// the clock ticks between keys, a wrong pick now and then for the hints, the
+// game-over prompt). The made-up one, drawn through the console's own
+// operations: an instructions screen on blue, a board of 66 names in four
+// columns, then a stretch of play (the cursor mark moving, the clock
+// ticking, books moving into the ordered list, the score rewritten), a
+// game-over prompt and back. Both sides write each frame to a temporary
 // file, so that both pay for a write. ncurses is set up at its best: the
 // colours most cells of the sequence have are its pair 0 (its default
 // colours, which it can erase with), and while the cursor is hidden it is
@@ -31,6 +35,7 @@
 #include "console/render.h"
 #include "layout/board_layout.h"
 #include "support/fake_platform.h"
+#include "support/game_rig.h"
 
 namespace {
 
@@ -136,10 +141,55 @@ std::vector<Screen> recordMadeUpSequence() {
   return frames;
 }
 
+// The keys of a string of keys, one each: every key starts with ESC except
+// SPACE.
+std::vector<std::string> splitKeys(const std::string& bytes) {
+  std::vector<std::string> keys;
+  for (char byte : bytes) {
+    if (keys.empty() || byte == '\x1b' || byte == ' ') keys.emplace_back();
+    keys.back() += byte;
+  }
+  return keys;
+}
+
+// A whole game on fakes, the screen model taken at every idle read that
+// follows a present (a wait for input after output was written).
+std::vector<Screen> recordGameSequence() {
+  fakes::GameRig rig;
+  rig.w.console.seedRandom(1234.5);
+  game::GameState& g = rig.w.state;
+  rig.w.quietSeconds = 0.4;  // a key each 0.4 s of the game's clock
+  rig.player = [&rig, &g, picks = 0]() mutable -> std::string {
+    if (g.booksToGo == 0) return fakes::keys::escape;  // the game-over prompt
+    int target = rig.slotOf(g.nextBook);
+    if (++picks % 8 == 0) target = target == g.lastSlot ? target - 1 : target + 1;
+    for (std::string& key : splitKeys(rig.keysToPick(target))) rig.then(std::move(key));
+    return "";
+  };
+  std::vector<Screen> frames;
+  int writesSeen = 0;
+  auto answer = rig.w.terminal.onIdleRead;
+  rig.w.terminal.onIdleRead = [&] {
+    if (rig.w.terminal.writes != writesSeen) {
+      writesSeen = rig.w.terminal.writes;
+      frames.push_back(rig.w.console.screen());
+    }
+    answer();
+  };
+  rig.newGame();
+  if (!rig.play() || g.booksToGo != 0) std::abort();  // the game must finish
+  return frames;
+}
+
 using Sequence = const std::vector<Screen>& (*)();
 
 const std::vector<Screen>& madeUpSequence() {
   static const std::vector<Screen> frames = recordMadeUpSequence();
+  return frames;
+}
+
+const std::vector<Screen>& gameSequence() {
+  static const std::vector<Screen> frames = recordGameSequence();
   return frames;
 }
 
@@ -180,6 +230,7 @@ void BM_RenderSequence(benchmark::State& state, Sequence sequence) {
   state.counters["frames"] = static_cast<double>(frames.size());
   std::fclose(out);
 }
+BENCHMARK_CAPTURE(BM_RenderSequence, game, gameSequence)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RenderSequence, madeUp, madeUpSequence)->Unit(benchmark::kMillisecond);
 
 // ncurses, fed the cells that changed from one frame to the next, as a
@@ -252,6 +303,7 @@ void BM_NcursesSequence(benchmark::State& state, Sequence sequence) {
   state.counters["bytes_after_first_frame"] = static_cast<double>(bytes);
   state.counters["frames"] = static_cast<double>(frames.size());
 }
+BENCHMARK_CAPTURE(BM_NcursesSequence, game, gameSequence)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_NcursesSequence, madeUp, madeUpSequence)->Unit(benchmark::kMillisecond);
 
 // One changed cell on an otherwise unchanged screen, hidden cursor as in a
