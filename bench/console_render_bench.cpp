@@ -15,6 +15,7 @@
 // colours, which it can erase with), and while the cursor is hidden it is
 // told to leave it where it falls (leaveok). Counters: bytes per run of the
 // sequence after its first frame, and for the one-cell case bytes per frame.
+// After the table, each sequence's renderer figures as a ratio to ncurses'.
 #include <benchmark/benchmark.h>
 #include <curses.h>
 #include <unistd.h>
@@ -345,6 +346,51 @@ void BM_FullPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_FullPaint);
 
+// The console's report, then each sequence's renderer figures as a ratio to
+// ncurses' on the same frames in this run (CPU time and bytes).
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  // Colours on a terminal only, and no table of counters, as by default.
+  RatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      const auto bytes = run.counters.find("bytes_after_first_frame");
+      if (bytes == run.counters.end()) continue;
+      figures_[run.benchmark_name()] = {run.GetAdjustedCPUTime(), bytes->second.value};
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void printRatios() const {
+    for (const char* sequence : {"game", "madeUp"}) {
+      const auto ours = figures_.find(std::string("BM_RenderSequence/") + sequence);
+      const auto theirs = figures_.find(std::string("BM_NcursesSequence/") + sequence);
+      if (ours == figures_.end() || theirs == figures_.end()) continue;
+      const auto [ourTime, ourBytes] = ours->second;
+      const auto [theirTime, theirBytes] = theirs->second;
+      std::printf(
+          "%s frames, renderer vs ncurses: CPU %.3f ms vs %.3f ms (%.2fx), bytes %.0f vs %.0f "
+          "(%.2fx)\n",
+          sequence, ourTime, theirTime, ourTime / theirTime, ourBytes, theirBytes,
+          ourBytes / theirBytes);
+    }
+  }
+
+ private:
+  std::map<std::string, std::pair<double, double>> figures_;  // CPU ms, bytes
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::fflush(nullptr);
+  reporter.printRatios();
+  benchmark::Shutdown();
+  return 0;
+}
