@@ -129,8 +129,9 @@ def main():
         print(row.format(screen, f"{wakeups:.2f}", count, ratio(wakeups, ref_wakeups), f"{cpu:.2f}",
                          ratio(cpu, ref_cpu),
                          f"{'<= 1/s (a clock runs)' if clock else '0/s'}: {verdict}"))
-    if ref_wakeups == 0 or ref_cpu == 0:
-        print(f"  (n/a: {name} measured 0, so there is no ratio)")
+    zero = [what for what, value in (("wake-ups", ref_wakeups), ("CPU", ref_cpu)) if value == 0]
+    if zero:
+        print(f"  (n/a: {name}'s {' and '.join(zero)} measured 0, so there is no ratio)")
     print("idle wake-ups: " + ("every screen within target" if not over
                                 else "over target on " + ", ".join(over)))
     return 0
