@@ -16,11 +16,21 @@ BIN_DIR = os.environ.get("QUARNDELLIX_BIN_DIR", "build/release")
 GAME = os.path.join(BIN_DIR, "src", "quarndellix")
 
 
+class _Screen(pyte.Screen):
+    """pyte's screen, passing over the SGR sequences with a private marker
+    (such as vim's modifyOtherKeys switch, CSI > 4 ; 2 m), which pyte's
+    parser hands on as a keyword its screen does not take."""
+
+    def select_graphic_rendition(self, *attrs, private=False):
+        if not private:
+            super().select_graphic_rendition(*attrs)
+
+
 class PtySession:
     def __init__(self, argv, rows=25, cols=80):
         self.master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
-        self.screen = pyte.Screen(cols, rows)
+        self.screen = _Screen(cols, rows)
         self.stream = pyte.ByteStream(self.screen)
         env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
         self.last_read_at = self.started = time.perf_counter()

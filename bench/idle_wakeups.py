@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""How often the real game wakes while it waits for a key, screen by screen:
+the instructions, the mode screen (started with /O), the review list, the
+board, the quit prompt and the game-over prompt. Each screen gets a game of
+its own in a pseudo-terminal, brought there by keys and then left alone; a
+full-screen editor (vim, or less where vim is missing) idles the same way in
+the same run as the reference.
+
+Wake-ups are the context switches, voluntary and not, summed over every
+thread in /proc/PID/task/*/status, before and after; CPU is utime + stime
+of /proc/PID/stat. Targets: 0 wake-ups a second on a screen without a
+clock, at most 1 a second on a screen with one (the board, and the quit
+prompt beside the running clock). A screen over its target is reported as
+such; the script exits 0 all the same, as it only reports.
+
+QUARNDELLIX_IDLE_SECONDS sets the seconds per screen (default 20)."""
+
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "support"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+
+from proc_usage import idle, ratio, reference_editor  # noqa: E402
+from pty_session import GAME, PtySession  # noqa: E402
+from screen_player import ScreenPlayer  # noqa: E402
+
+SECONDS = float(os.environ.get("QUARNDELLIX_IDLE_SECONDS", "20"))
+SETTLE = 0.5  # quiet before the count starts, so that drawing is over
+MENU_PROMPT = "When ready, press <O>ption change, <R>eview or <G>ame."
+MODE_PROMPT = "Select new mode <E>xpert, <I>ntermediate, <B>eginner, or <RETURN>:"
+QUIT_PROMPT = "Quitting already? (Y/N):"
+GAME_OVER = "GAME OVER"
+
+
+def on_instructions(s):
+    return s.row_text(23).rstrip() == MENU_PROMPT
+
+
+def on_mode_screen(s):
+    return s.row_text(24).rstrip() == MODE_PROMPT
+
+
+def on_review(s):
+    return any("Press any key to begin game." in s.row_text(r) for r in range(1, 26))
+
+
+def on_board(s):
+    return s.row_text(22)[9:13] == "TIME"
+
+
+def on_quit_prompt(s):
+    return s.row_text(20)[9:].startswith(QUIT_PROMPT)
+
+
+def on_game_over(s):
+    return s.row_text(20)[9:18] == GAME_OVER
+
+
+def to_board(s):
+    s.wait_for(on_instructions)
+    s.send("g")
+    s.wait_for(on_board)
+
+
+def to_quit_prompt(s):
+    to_board(s)
+    s.send("\x1b")
+    s.wait_for(on_quit_prompt)
+
+
+def to_game_over(s):
+    to_board(s)
+    ScreenPlayer(s).play(timeout=5.0)
+    s.wait_for(on_game_over)
+
+
+def to_review(s):
+    s.wait_for(on_instructions)
+    s.send("r")
+    s.wait_for(on_review)
+
+
+# name, arguments, the keys that bring the game there, whether a clock runs
+SCREENS = [
+    ("instructions", [], lambda s: s.wait_for(on_instructions), False),
+    ("mode screen (/O)", ["/O"], lambda s: s.wait_for(on_mode_screen), False),
+    ("review list", [], to_review, False),
+    ("board", [], to_board, True),
+    ("quit prompt", [], to_quit_prompt, True),
+    ("game-over prompt", [], to_game_over, False),
+]
+
+
+def measure(argv, bring_there):
+    session = PtySession(argv)
+    try:
+        bring_there(session)
+        session.wait_for(lambda _: True, settle=SETTLE)
+        return idle(session, SECONDS)
+    finally:
+        session.process.kill()
+        session.finish()
+
+
+def main():
+    name, argv = reference_editor()
+    print(f"idle {SECONDS:g} s per screen; reference: {name} idling in a pseudo-terminal "
+          "in this run; CPU from clock ticks of "
+          f"{1000 / os.sysconf('SC_CLK_TCK'):.0f} ms")
+    ref_wakeups, ref_cpu, ref_count = measure(
+        argv, lambda s: s.wait_for(lambda s: any(line.strip() for line in s.screen.display),
+                                   timeout=5.0))
+    row = "  {:18} {:>11} {:>7} {:>8} {:>7} {:>8}  {}"
+    print(row.format("", "wake-ups/s", "in all", f"x {name}", "CPU %", f"x {name}", "target"))
+    print(row.format(name, f"{ref_wakeups:.2f}", ref_count, "", f"{ref_cpu:.2f}", "", ""))
+    over = []
+    for screen, arguments, bring_there, clock in SCREENS:
+        try:
+            wakeups, cpu, count = measure([GAME, *arguments], bring_there)
+        except TimeoutError as error:
+            print(f"  {screen:18} skipped: not reached in time ({error})")
+            continue
+        target = 1.0 if clock else 0.0
+        if wakeups > target:
+            over.append(screen)
+        verdict = "over target" if wakeups > target else "within target"
+        print(row.format(screen, f"{wakeups:.2f}", count, ratio(wakeups, ref_wakeups), f"{cpu:.2f}",
+                         ratio(cpu, ref_cpu),
+                         f"{'<= 1/s (a clock runs)' if clock else '0/s'}: {verdict}"))
+    zero = [what for what, value in (("wake-ups", ref_wakeups), ("CPU", ref_cpu)) if value == 0]
+    if zero:
+        print(f"  (n/a: {name}'s {' and '.join(zero)} measured 0, so there is no ratio)")
+    print("idle wake-ups: " + ("every screen within target" if not over
+                                else "over target on " + ", ".join(over)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,63 @@
+"""What a running process costs while it waits, read from /proc: its
+wake-ups (context switches summed over every thread) and its CPU time, and
+a reference program to measure beside it in the same run."""
+
+import glob
+import os
+import shutil
+import time
+
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def switches(pid):
+    """Voluntary and non-voluntary context switches, summed over every thread
+    alive now (a thread that ended since is not counted)."""
+    total = 0
+    for status in glob.glob(f"/proc/{pid}/task/*/status"):
+        try:
+            with open(status) as f:
+                for line in f:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        total += int(line.split()[1])
+        except FileNotFoundError:
+            pass  # the thread ended while the others were read
+    return total
+
+
+def cpu_seconds(pid):
+    """User and system time of the whole process (every thread)."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS  # utime, stime
+
+
+def idle(session, seconds):
+    """Lets the session's program wait for `seconds`, reading whatever it
+    writes meanwhile so that it never blocks on a full terminal; returns its
+    wake-ups per second, CPU % of one core, and the wake-ups counted."""
+    pid = session.process.pid
+    woken, cpu = switches(pid), cpu_seconds(pid)
+    started = time.perf_counter()
+    deadline = started + seconds
+    while (left := deadline - time.perf_counter()) > 0:
+        session.read_some(left)
+    elapsed = time.perf_counter() - started
+    woken, cpu = switches(pid) - woken, cpu_seconds(pid) - cpu
+    return woken / elapsed, cpu / elapsed * 100.0, woken
+
+
+def reference_editor():
+    """A full-screen program idling as a reference: vim without settings,
+    swap file or history when there is one, else less. Its name and argv."""
+    if shutil.which("vim"):
+        return "vim", ["vim", "-u", "NONE", "-i", "NONE", "-n", "-N"]
+    return "less", ["less", "/etc/os-release"]
+
+
+def ratio(value, reference):
+    """The value as a multiple of the reference, for the reports: "n/a"
+    when the reference is 0 and the value is not."""
+    if reference == 0:
+        return "n/a" if value else "1x"
+    return f"{value / reference:.1f}x"
