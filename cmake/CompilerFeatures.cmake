@@ -1,7 +1,8 @@
 # Probes the C++20 features the code relies on, so that a compiler or a
-# standard library that accepts -std=c++20 without them (GCC 10 has no
-# std::bit_cast, for one) fails here, in one line, rather than deep in the
-# build. Each probe is a small program that must compile.
+# standard library that accepts -std=c++20 without them fails here, in one
+# line, rather than deep in the build. (The code copies bits with memcpy,
+# not std::bit_cast, which GCC 10 and the libc++ of LLVM 13 lack.) Each
+# probe is a small program that must compile.
 include(CheckCXXSourceCompiles)
 
 set(quarndellix_feature_names "")
@@ -14,11 +15,6 @@ macro(quarndellix_feature name source)
   set(${variable}_SOURCE "${source}")
 endmacro()
 
-quarndellix_feature("std::bit_cast (<bit>)" [[
-#include <bit>
-#include <cstdint>
-int main() { return static_cast<int>(std::bit_cast<std::uint32_t>(1.0f) >> 31); }
-]])
 quarndellix_feature("std::span" [[
 #include <span>
 int main() { int values[3] = {1, 2, 3}; std::span<const int> view(values); return static_cast<int>(view.size()) - 3; }

@@ -3,8 +3,8 @@
 #include "console/console.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace console {
 
@@ -124,7 +124,12 @@ float Console::clockSeconds() {
 }
 
 void Console::seedRandom(double x) {
-  const auto bits = std::bit_cast<std::uint32_t>(static_cast<float>(x));
+  // The bits of the single-precision value, copied rather than bit_cast,
+  // which the libc++ of emscripten's LLVM 13 lacks.
+  const auto single = static_cast<float>(x);
+  std::uint32_t bits = 0;
+  static_assert(sizeof bits == sizeof single);
+  std::memcpy(&bits, &single, sizeof bits);
   randomState_ = (bits ^ (bits >> 24)) & randomMask;
 }
 

@@ -149,7 +149,6 @@ class CMakeConfigureTest(StandIns):
         self.assertEqual(len(lines), 1, result.stderr)
         missing = lines[0].split("lacks C++20 features the game uses: ")[1]
         cases = [
-            ("std::bit_cast", True),
             ("std::span", True),
             ("defaulted comparisons", True),
             ("designated initialisers", True),
