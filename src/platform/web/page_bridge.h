@@ -1,0 +1,36 @@
+// The functions the page gives the program (web/quarndellix_library.js):
+// the terminal's bytes both ways, the page's clocks, the end of the program,
+// and Web Audio. Those marked "waits" suspend the program (Asyncify) and hand
+// the browser back its main thread until they return.
+//
+// Lengths and counts are in bytes or samples; times as each one says.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+// Gives bytes to the terminal emulator as they are.
+void pageWrite(const char* bytes, int length);
+// Moves up to capacity of the input bytes that have arrived into buffer;
+// how many it moved.
+int pageTakeInput(char* buffer, int capacity);
+// Waits: returns when an input byte is there, or after milliseconds.
+void pageWaitInput(int milliseconds);
+// Waits: returns after milliseconds, whatever arrives meanwhile.
+void pageSleep(int milliseconds);
+// Milliseconds on the page's steady clock (performance.now).
+double pageNowMilliseconds();
+// The local time of day, in seconds since midnight.
+double pageSecondsSinceMidnight();
+
+// Waits: has the audio context running, when the player may start it (the
+// first key or click has come); its sample rate, or 0 when there is none.
+int audioOpen();
+// Seconds on the audio context's clock (its currentTime).
+double audioTime();
+// Plays count samples at rate from when, in seconds on the audio clock.
+void audioSchedule(const std::int16_t* samples, int count, int rate, double when);
+// Stops everything scheduled at once, and lets the context rest.
+void audioSilence();
+}
