@@ -23,7 +23,8 @@ WITH_TESTS = $$(scripts/setup-deps --have test && echo ON || echo OFF)
 
 .DEFAULT_GOAL := build
 .PHONY: play build test check deps deps-test deps-package configure configure-test build-test \
-        test-release test-noalsa sanitize sanitize-unit tsan fuzz bench install package format tidy clean
+        test-release test-noalsa sanitize sanitize-unit tsan fuzz bench install package format tidy clean \
+        deps-web web web-play test-web bench-web
 
 deps:
 	@scripts/setup-deps build
@@ -61,6 +62,7 @@ check: configure-test
 # tests under ThreadSanitizer; and a short run of every fuzz target.
 test: check
 	@$(MAKE) test-release
+	@$(MAKE) test-web
 	@$(MAKE) test-noalsa
 	@$(MAKE) sanitize-unit
 	@$(MAKE) tsan
@@ -100,6 +102,35 @@ fuzz: deps-test
 
 bench: build-test
 	@scripts/run-benchmarks $(BUILD)
+
+# The browser version: a static site in build/web/site/ built with Debian's
+# emscripten (which needs NODE_PATH for its node-acorn), the terminal
+# emulator from the npm packages of package-lock.json. WEB_PORT sets where
+# `make web-play` serves it.
+WEB_SITE = build/web/site
+WEB_PORT ?= 8000
+export NODE_PATH := $(if $(NODE_PATH),$(NODE_PATH):,)/usr/share/nodejs
+
+deps-web:
+	@scripts/setup-deps web
+
+node_modules/.package-lock.json: package.json package-lock.json
+	@$(LOGGED) . npm ci --no-audit --no-fund
+
+web: deps-web node_modules/.package-lock.json
+	@$(CONFIGURE) web
+	@$(LOGGED) . cmake --build build/web -j $(JOBS) --target web_site
+
+web-play: web
+	@echo "Quarndellix in a browser: http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops the server)"
+	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_SITE) >/dev/null 2>&1
+
+# The site in headless Chromium, served by a local server the tests start.
+test-web: web
+	@QUARNDELLIX_SITE=$(WEB_SITE) node --test tests/web/*.test.mjs
+
+bench-web: web
+	@QUARNDELLIX_SITE=$(WEB_SITE) node bench/web_site.mjs
 
 # The game's files under $(DESTDIR)$(PREFIX), as the package lays them out
 # under /usr: the stripped binary in games/, the manual page in
