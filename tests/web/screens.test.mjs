@@ -1,0 +1,148 @@
+// The screens of the game in the browser, read from xterm.js's buffer and
+// compared with the texts the native screens are written from
+// (src/screens/*.cpp): the instructions row by row in each mode, options
+// from the page's query, the help screen and the end, the quit prompt,
+// a colour as rendered, and a browser console without errors.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { openBrowser, openGame, paletteOf, readCells, readRows, root, row, startServer,
+  waitForScreen } from './site.mjs';
+
+// The string arrays of a screen's source, by name.
+function arraysOf(file) {
+  const text = readFileSync(path.join(root, 'src/screens', file), 'utf8');
+  const arrays = {};
+  for (const m of text.matchAll(/std::array<std::string_view, \d+> (\w+)\{([\s\S]*?)\};\n/g)) {
+    arrays[m[1]] = [...m[2].matchAll(/"((?:[^"\\]|\\.)*)"/g)].map((s) => s[1]);
+  }
+  const prompt = text.match(/constexpr std::string_view prompt = "([^"]*)";/);
+  if (prompt) arrays.prompt = prompt[1];
+  return arrays;
+}
+const instructions = arraysOf('instructions.cpp');
+const help = arraysOf('help.cpp');
+const pad = (text) => text.padEnd(80, ' ');
+
+// The instructions screen as drawInstructions writes it, row by row.
+function instructionsScreen(paragraph) {
+  const rows = [' '.repeat(34) + 'QUARNDELLIX                  Version 2.0'];
+  rows.push(...instructions.introduction, '', ...paragraph, '', '',
+    'of the Bible. See attached README file for details.');
+  rows.push(...instructions.credits.map((line) => ' '.repeat(49) + line), '');
+  while (rows.length < 22) rows.push('');
+  rows.push(instructions.prompt);
+  while (rows.length < 25) rows.push('');
+  return rows.map(pad);
+}
+
+let server;
+let browser;
+before(async () => {
+  server = await startServer();
+  browser = await openBrowser();
+});
+after(async () => {
+  await browser.close();
+  server.stop();
+});
+
+describe('the instructions screen', () => {
+  const cases = [
+    { query: '', mode: 'Beginner', paragraph: instructions.beginnerParagraph, paragraphColour: 7 },
+    { query: '/I', mode: 'Intermediate', paragraph: instructions.intermediateParagraph, paragraphColour: 7 },
+    { query: '/E', mode: 'Expert', paragraph: instructions.expertParagraph, paragraphColour: 15 },
+  ];
+  for (const c of cases) {
+    test(`${c.mode} (query "${c.query}"): every row as the native screen writes it`, async () => {
+      const { page } = browser;
+      await openGame(page, server.url, c.query);
+      const expected = instructionsScreen(c.paragraph);
+      const rows = await waitForScreen(page, (r) => row(r, 23).startsWith(instructions.prompt),
+        'the start menu');
+      for (let n = 1; n <= 25; ++n) {
+        assert.equal(row(rows, n), expected[n - 1], `${c.mode}, row ${n}`);
+      }
+      // The paragraph in its colour on the blue of the instructions.
+      const cells = await readCells(page, 14, 1, 3);
+      for (const cell of cells) {
+        assert.deepEqual([cell.fg, cell.bg], [paletteOf(c.paragraphColour), paletteOf(1)],
+          `${c.mode}, row 14 "${cell.char}"`);
+      }
+    });
+  }
+
+  test('the blue background as the browser paints it', async () => {
+    const { page } = browser;
+    await openGame(page, server.url);
+    await waitForScreen(page, (r) => row(r, 23).startsWith(instructions.prompt), 'the start menu');
+    // A blank cell of row 2, column 78: its middle pixel.
+    const box = await page.locator('.xterm-screen').boundingBox();
+    const x = box.x + (77.5 * box.width) / 80;
+    const y = box.y + (1.5 * box.height) / 25;
+    const shot = await page.screenshot({ clip: { x: Math.floor(x), y: Math.floor(y), width: 1, height: 1 } });
+    const pixel = await page.evaluate(async (data) => {
+      const image = new Image();
+      image.src = 'data:image/png;base64,' + data;
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = canvas.height = 1;
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      return Array.from(context.getImageData(0, 0, 1, 1).data.slice(0, 3));
+    }, shot.toString('base64'));
+    assert.deepEqual(pixel, [0x00, 0x00, 0xaa]);
+  });
+});
+
+describe('options from the query and the end', () => {
+  test('?/E: the board says EXPERT MODE on row 24 after G', async () => {
+    const { page } = browser;
+    await openGame(page, server.url, '/E');
+    await waitForScreen(page, (r) => row(r, 23).startsWith(instructions.prompt), 'the start menu');
+    await page.keyboard.press('g');
+    const rows = await waitForScreen(page, (r) => row(r, 22).slice(9, 13) === 'TIME', 'the board');
+    assert.match(row(rows, 24), /EXPERT MODE/);
+  });
+
+  test('?/H: the help screen, then the ended state; a key starts the page again', async () => {
+    const { page } = browser;
+    await openGame(page, server.url, '/H');
+    await page.waitForFunction(() => window.quarndellix.ended === true);
+    const rows = await readRows(page);
+    help.helpRows.forEach((text, i) => assert.equal(row(rows, 3 + i), pad(text), `help row ${3 + i}`));
+    assert.equal(await page.evaluate(() => window.quarndellix.exitStatus), 0);
+    assert.match(await page.locator('#status').textContent(), /game has ended.*key or click.*again/i);
+    await Promise.all([page.waitForEvent('load'), page.keyboard.press('x')]);
+    assert.equal(new URL(page.url()).search, '?/H');
+    await page.waitForFunction(() => window.quarndellix.ended === true);
+  });
+
+  test('the quit prompt: N goes on, Y ends with the final screen kept', async () => {
+    const { page } = browser;
+    await openGame(page, server.url);
+    await waitForScreen(page, (r) => row(r, 23).startsWith(instructions.prompt), 'the start menu');
+    await page.keyboard.press('g');
+    await waitForScreen(page, (r) => row(r, 22).slice(9, 13) === 'TIME', 'the board');
+    const quit = 'Quitting already? (Y/N): ';
+    const prompt = (r) => r.some((line) => line.includes(quit));
+    await page.keyboard.press('Escape');
+    await waitForScreen(page, prompt, 'the quit prompt');
+    await page.keyboard.press('n');
+    await waitForScreen(page, (r) => !prompt(r), 'the board without the prompt');
+    assert.equal(await page.evaluate(() => window.quarndellix.ended), false);
+    await page.keyboard.press('Escape');
+    const before = await waitForScreen(page, prompt, 'the quit prompt again');
+    await page.keyboard.press('y');
+    await page.waitForFunction(() => window.quarndellix.ended === true);
+    const after = await readRows(page);
+    // The board stays: its status rows as they were before Y.
+    for (const n of [1, 2, 21, 22]) assert.equal(row(after, n), row(before, n), `row ${n}`);
+    assert.match(await page.locator('#status').textContent(), /game has ended/i);
+  });
+
+  test('no error on the browser console', () => {
+    assert.deepEqual(browser.errors, []);
+  });
+});

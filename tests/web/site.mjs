@@ -1,0 +1,166 @@
+// What the web tests share: the built site served by a local server the
+// test starts (and ends by its process id), headless Chromium from the PATH
+// driven by playwright-core, and the screen read from xterm.js's buffer.
+// Rows and columns count from 1, as on the game's screen.
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const root = path.resolve(here, '..', '..');
+export const site = path.resolve(root, process.env.QUARNDELLIX_SITE || 'build/web/site');
+
+// The board's geometry from the header the C++ code takes it from.
+const layoutText = readFileSync(path.join(root, 'src/layout/board_layout.h'), 'utf8');
+export const layout = Object.fromEntries(
+  [...layoutText.matchAll(/inline constexpr int (\w+) = (\d+);/g)].map((m) => [m[1], Number(m[2])]));
+export const slotRow = (slot) => slot - layout.gridRows * Math.floor((slot - 1) / layout.gridRows);
+export const slotColumn = (slot) => layout.gridColumnWidth * Math.floor((slot - 1) / layout.gridRows) + 1;
+
+// The renderer's PC-to-ANSI table (src/console/render.cpp), so that a PC
+// colour can be compared with the palette index xterm.js keeps for a cell.
+const renderText = readFileSync(path.join(root, 'src/console/render.cpp'), 'utf8');
+const ansiOf = renderText.match(/ansiOf = \{([^}]*)\}/)[1].split(',').map(Number);
+export const paletteOf = (pc) => ansiOf[pc & 7] + (pc >= 8 ? 8 : 0);
+
+export const chromiumFlags = [
+  '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+];
+
+export function chromiumPath() {
+  return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+}
+
+// The local server on a port it chooses; resolves once it says where.
+export function startServer() {
+  return new Promise((resolve, reject) => {
+    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
+      '--directory', site], { stdio: ['ignore', 'pipe', 'pipe'] });
+    let said = '';
+    const onOutput = (chunk) => {
+      said += chunk;
+      const match = said.match(/port (\d+)/);
+      if (match) {
+        server.stdout.off('data', onOutput);
+        resolve({ url: `http://127.0.0.1:${match[1]}/`, stop: () => process.kill(server.pid) });
+      }
+    };
+    server.stdout.setEncoding('utf8');
+    server.stdout.on('data', onOutput);
+    server.stderr.resume();
+    server.on('error', reject);
+    server.on('exit', (code) => reject(new Error(`the server ended (${code}): ${said}`)));
+  });
+}
+
+// A fresh browser profile in a new empty folder; options go to the context
+// (hasTouch, isMobile, viewport). Collects what the page says is an error.
+export async function openBrowser(options = {}) {
+  const profile = mkdtempSync(path.join(tmpdir(), 'quarndellix-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath(), args: chromiumFlags, headless: true,
+    viewport: { width: 1280, height: 720 }, ...options,
+  });
+  const errors = [];
+  const watch = (page) => {
+    page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
+    page.on('pageerror', (error) => errors.push(error.message));
+  };
+  context.pages().forEach(watch);
+  context.on('page', watch);
+  const page = context.pages()[0] || await context.newPage();
+  return {
+    context, page, errors,
+    close: async () => { await context.close(); rmSync(profile, { recursive: true, force: true }); },
+  };
+}
+
+// Opens the game with a query and waits until the terminal shows something.
+export async function openGame(page, url, query = '') {
+  await page.goto(url + (query ? `?${query}` : ''));
+  await page.waitForFunction(() => {
+    const q = window.quarndellix;
+    if (!q || !q.terminal) return false;
+    const buffer = q.terminal.buffer.active;
+    for (let y = 0; y < q.terminal.rows; ++y) {
+      if (buffer.getLine(buffer.viewportY + y).translateToString(true) !== '') return true;
+    }
+    return false;
+  });
+}
+
+// The screen as 25 strings of 80 characters: row n at index n - 1.
+export function readRows(page) {
+  return page.evaluate(() => {
+    const terminal = window.quarndellix.terminal;
+    const buffer = terminal.buffer.active;
+    const rows = [];
+    for (let y = 0; y < terminal.rows; ++y) {
+      rows.push(buffer.getLine(buffer.viewportY + y).translateToString(false, 0, terminal.cols));
+    }
+    return rows;
+  });
+}
+
+// The cells of a row from a column on: character and palette indices
+// (-1 for the terminal's default colour).
+export function readCells(page, row, column, count) {
+  return page.evaluate(([row, column, count]) => {
+    const buffer = window.quarndellix.terminal.buffer.active;
+    const line = buffer.getLine(buffer.viewportY + row - 1);
+    const cells = [];
+    for (let x = column - 1; x < column - 1 + count; ++x) {
+      const cell = line.getCell(x);
+      cells.push({
+        char: cell.getChars(),
+        fg: cell.isFgDefault() ? -1 : cell.getFgColor(),
+        bg: cell.isBgDefault() ? -1 : cell.getBgColor(),
+      });
+    }
+    return cells;
+  }, [row, column, count]);
+}
+
+// Waits until test(rows) holds for the screen, or fails naming what showed.
+export async function waitForScreen(page, test, what, timeout = 5000) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    const rows = await readRows(page);
+    if (test(rows)) return rows;
+    if (Date.now() > until) {
+      throw new Error(`the screen never showed ${what}; it shows:\n${rows.join('\n')}`);
+    }
+    await page.waitForTimeout(10);
+  }
+}
+
+export const row = (rows, n) => rows[n - 1];
+
+// The palette indices of every cell: [row - 1][column - 1] = [fg, bg].
+export function readColours(page) {
+  return page.evaluate(() => {
+    const terminal = window.quarndellix.terminal;
+    const buffer = terminal.buffer.active;
+    const rows = [];
+    for (let y = 0; y < terminal.rows; ++y) {
+      const line = buffer.getLine(buffer.viewportY + y);
+      const cells = [];
+      for (let x = 0; x < terminal.cols; ++x) {
+        const cell = line.getCell(x);
+        cells.push([cell.isFgDefault() ? -1 : cell.getFgColor(), cell.isBgDefault() ? -1 : cell.getBgColor()]);
+      }
+      rows.push(cells);
+    }
+    return rows;
+  });
+}
+
+// The middle of a cell in the page's pixels.
+export async function cellCentre(page, row, column) {
+  const box = await page.locator('.xterm-screen').boundingBox();
+  return { x: box.x + ((column - 0.5) * box.width) / 80, y: box.y + ((row - 0.5) * box.height) / 25 };
+}
