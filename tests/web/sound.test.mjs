@@ -1,0 +1,113 @@
+// The tunes as the page schedules them on Web Audio, caught by the page's
+// recording hook: two wrong picks of the same book play the first two error
+// tunes of src/screens/start_up.cpp, each rendered whole and started on the
+// audio clock. Their tones and silences are measured in the samples and
+// held to the notation's rules: a part boundary at
+// floor(ticks * 2048 * rate / 1193182) samples from the tune's start.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { openBrowser, openGame, row, startServer, waitForScreen } from './site.mjs';
+import { Board, path, waitForBoard } from './player.mjs';
+
+// A note of length L at tempo 120 lasts u = floor(96000 / (120 L)) units:
+// a tone of floor(7u / 8) units and a silence of floor(u / 8), and a stretch
+// of v units is v + floor(v / 2) ticks. Frequencies are octave 6's divided
+// by 2^(6 - octave), a half rounding up (C6 4186, E-flat6 4978, G6 6272).
+const tunes = [
+  { text: 'MB o4 L64 C<GE-C', tone: 15, silence: 1, hz: [1047, 784, 622, 523] },  // u = 12
+  { text: 'MB o3 L48 C<GE-C', tone: 21, silence: 3, hz: [523, 392, 311, 262] },   // u = 16
+];
+const boundary = (ticks, rate) => Math.floor((ticks * 2048 * rate) / 1193182);
+
+// The runs of a tune's samples: tones (no run of 8 zeros inside) and the
+// silences between them.
+function tonesOf(samples) {
+  const tones = [];
+  let start = -1;
+  let zeros = 0;
+  for (let i = 0; i < samples.length; ++i) {
+    if (samples[i] !== 0) {
+      if (start < 0) start = i;
+      zeros = 0;
+    } else if (start >= 0 && ++zeros === 8) {
+      tones.push({ start, end: i - 7 });
+      start = -1;
+    }
+  }
+  if (start >= 0) tones.push({ start, end: samples.length - zeros });
+  return tones;
+}
+
+// The frequency of a square wave from its rising zero crossings,
+// interpolated between samples.
+function frequencyOf(samples, start, end, rate) {
+  const crossings = [];
+  for (let i = start + 1; i < end; ++i) {
+    if (samples[i - 1] < 0 && samples[i] >= 0) {
+      crossings.push(i - 1 + -samples[i - 1] / (samples[i] - samples[i - 1]));
+    }
+  }
+  assert.ok(crossings.length >= 3, `too few cycles between samples ${start} and ${end}`);
+  return ((crossings.length - 1) * rate) / (crossings[crossings.length - 1] - crossings[0]);
+}
+
+let server;
+let browser;
+before(async () => {
+  server = await startServer();
+  browser = await openBrowser();
+  await browser.page.addInitScript(() => { window.quarndellixRecordAudio = true; });
+});
+after(async () => {
+  await browser.close();
+  server.stop();
+});
+
+test('two wrong picks of one book: tone lengths and frequencies by the tick rules', async () => {
+  const { page } = browser;
+  await openGame(page, server.url);
+  await waitForScreen(page, (r) => row(r, 23).startsWith('When ready, press'), 'the start menu');
+  await page.keyboard.press('g');
+  let board = await waitForBoard(page, (b) => b.onBoard(), 'the board');
+  const target = board.slotOf(1);
+  const decoy = target === board.firstUnplaced() ? target + 1 : board.firstUnplaced();
+  for (let pick = 1; pick <= 2; ++pick) {
+    // Onto the decoy (off it and back the second time) and SPACE.
+    const keys = pick === 1 ? path(board.cursorSlot(), decoy) : ['ArrowDown', 'ArrowUp'];
+    for (const key of [...keys, 'Space']) await page.keyboard.press(key);
+    board = await waitForBoard(page, (b) => b.errors() === pick, `wrong pick ${pick}`);
+  }
+  await page.waitForFunction(() => window.quarndellix.audioLog.length === 2);
+  const log = await page.evaluate(() => window.quarndellix.audioLog);
+
+  log.forEach((scheduled, n) => {
+    const tune = tunes[n];
+    const { rate, samples } = scheduled;
+    const ticks = 4 * (tune.tone + tune.silence);
+    assert.equal(samples.length, boundary(ticks, rate), `${tune.text}: the length of the whole tune`);
+    const tones = tonesOf(samples);
+    assert.equal(tones.length, 4, `${tune.text}: tones found ${JSON.stringify(tones)}`);
+    tones.forEach((tone, i) => {
+      const starts = boundary(i * (tune.tone + tune.silence), rate);
+      const ends = boundary(i * (tune.tone + tune.silence) + tune.tone, rate);
+      const what = `${tune.text}, note ${i + 1} (samples ${tone.start}-${tone.end})`;
+      assert.ok(Math.abs(tone.start - starts) <= 2, `${what}: starts at ${starts}`);
+      assert.ok(Math.abs(tone.end - ends) <= 2, `${what}: ends at ${ends}`);
+      const hz = frequencyOf(samples, tone.start, tone.end, rate);
+      assert.ok(Math.abs(hz - tune.hz[i]) <= tune.hz[i] * 0.005, `${what}: ${hz} Hz, not ${tune.hz[i]}`);
+      // The silence after the tone is digital zero to the next boundary.
+      const next = boundary((i + 1) * (tune.tone + tune.silence), rate);
+      assert.ok(samples.slice(ends, next).every((s) => s === 0), `${what}: silent after`);
+    });
+  });
+  // The second tune starts at once, or on the sample after the first if
+  // that one was still sounding.
+  const [first, second] = log;
+  const firstEnd = first.when + first.samples.length / first.rate;
+  const expected = Math.max(firstEnd, second.at);
+  assert.ok(Math.abs(second.when - expected) <= 1 / second.rate,
+    `the second tune at ${second.when}, expected ${expected}`);
+  // With nothing left to play, the audio context rests.
+  await page.waitForFunction(() => window.quarndellix.audioState() === 'suspended');
+  assert.deepEqual(browser.errors, []);
+});
