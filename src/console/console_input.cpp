@@ -45,14 +45,11 @@ int Console::inputWaitMilliseconds() const {
   return static_cast<int>(std::clamp(milliseconds, 0.0, double{idleWaitMilliseconds}));
 }
 
+// Everything the terminal holds is read before time may decide a held
+// sequence: bytes that came while the program was busy may be its end.
 void Console::pumpInput(int waitMilliseconds) {
   const std::string bytes = terminal_.read(waitMilliseconds);
-  const double now = time_.monotonicSeconds();
-  if (bytes.empty()) {
-    decoder_.advance(now);
-  } else {
-    decoder_.feed(bytes, now);
-  }
+  decoder_.feedWaiting(bytes, time_.monotonicSeconds());
   while (auto event = decoder_.next()) {
     if (event->key) keys_.push_back(std::move(*event->key));
     if (event->mouse) applyMouseEvent(*event->mouse);
