@@ -24,17 +24,19 @@ void Console::present() {
 }
 
 Text Console::pollKey() {
+  latchedPresses_ = 0;
   present();
-  if (keys_.empty()) pumpInput(inputWaitMilliseconds());
+  if (events_.empty()) pumpInput(inputWaitMilliseconds());
   if (presenter_.screenHidden()) {
-    // Typed while the screen could not be seen.
-    keys_.clear();
+    // Typed or clicked while the screen could not be seen.
+    events_.clear();
     return {};
   }
-  if (keys_.empty()) return {};
-  Text key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
+  if (events_.empty()) return {};
+  InputEvent event = std::move(events_.front());
+  events_.pop_front();
+  if (event.mouse) applyMouseEvent(*event.mouse);
+  return event.key ? std::move(*event.key) : Text{};
 }
 
 // The idle wait, or less when held bytes are due to be given up sooner.
@@ -50,10 +52,7 @@ int Console::inputWaitMilliseconds() const {
 void Console::pumpInput(int waitMilliseconds) {
   const std::string bytes = terminal_.read(waitMilliseconds);
   decoder_.feedWaiting(bytes, time_.monotonicSeconds());
-  while (auto event = decoder_.next()) {
-    if (event->key) keys_.push_back(std::move(*event->key));
-    if (event->mouse) applyMouseEvent(*event->mouse);
-  }
+  while (auto event = decoder_.next()) events_.push_back(std::move(*event));
 }
 
 void Console::applyMouseEvent(const MouseEvent& event) {
@@ -65,7 +64,7 @@ void Console::applyMouseEvent(const MouseEvent& event) {
   switch (event.action) {
     case MouseEvent::Action::Press:
       pointer_.buttons = static_cast<std::uint16_t>(pointer_.buttons | bit);
-      latchedPresses_ = static_cast<std::uint16_t>(latchedPresses_ | bit);
+      latchedPresses_ = bit;
       break;
     case MouseEvent::Action::Release:
       pointer_.buttons =

@@ -240,7 +240,12 @@ TEST(MouseReporting, ReportsNeverBecomeKeysAndPressesAreLatched) {
   EXPECT_EQ(p.column, 30);
   EXPECT_EQ(p.row, 7);
   EXPECT_EQ(p.buttons, 1) << "the press is seen though its release came in the same read";
-  EXPECT_EQ(rig.console.readPointer().buttons, 0);
+  EXPECT_EQ(p.pressed, 1);
+  EXPECT_EQ(rig.console.readPointer().pressed, 0) << "a press is reported pressed once";
+  EXPECT_EQ(rig.console.pollKey(), "");
+  p = rig.console.readPointer();
+  EXPECT_EQ(p.buttons, 0) << "the release, in the next pass";
+  EXPECT_EQ(p.pressed, 0);
 }
 
 TEST(EndProgram, RunsEndActionsThenLeavesTheTerminalInOrder) {

@@ -211,11 +211,13 @@ TEST(Pointer, FollowingAndClicking) {
   EXPECT_FALSE(g.hintShowing);
 }
 
+// One report that carries both a new position and a press: its pass moves
+// the cursor and does not pick.
 TEST(Pointer, APressInThePassThatMovesTheCursorDoesNotPick) {
   GameRig rig;
   rig.newGame(fakes::orderWith({}));
   const auto [column, row] = over(20);
-  rig.then(fakes::pointerAt(column, row) + fakes::clickAt(column, row));
+  rig.then(fakes::clickAt(column, row));
   rig.inspect([&] {
     EXPECT_EQ(rig.w.state.cursorSlot, 20);
     EXPECT_EQ(rig.w.state.errorCount, 0);
