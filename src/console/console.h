@@ -9,7 +9,10 @@
 //
 // Input is taken one event a pass, in the order the terminal sent it: each
 // pollKey gives the oldest key, or applies the oldest mouse report to the
-// pointer and gives no key.
+// pointer and gives no key. With nothing queued, pollKey waits on the
+// terminal until input comes, a signal needs handling, or the next moment
+// something is due (a held ESC, the presenter's size request, the moment the
+// caller named with wakeAtClock).
 // Calls outside an operation's domain are clamped (rows to 1-25, columns to
 // 1-80, colours to their ranges); nothing is ever written outside the screen.
 #pragma once
@@ -58,6 +61,9 @@ class Console {
   // character 0 and a scan code), or "" when the oldest event was a mouse
   // report, now applied to the pointer, or when the wait ended with nothing.
   Text pollKey();
+  // The caller needs its next pass when clockSeconds() reaches `reading`:
+  // the next pollKey waits no longer. Good for that one pollKey.
+  void wakeAtClock(double reading);
 
   // Time and randomness.
   float clockSeconds();
@@ -88,6 +94,7 @@ class Console {
   void scrollUp();
   void pumpInput(int waitMilliseconds);
   int inputWaitMilliseconds() const;
+  double timeOfDay(double monotonic) const;
   void applyMouseEvent(const MouseEvent& event);
 
   Terminal& terminal_;
@@ -105,6 +112,7 @@ class Console {
   std::deque<InputEvent> events_;  // decoded, not yet taken, oldest first
   PointerState pointer_;
   std::uint16_t latchedPresses_ = 0;  // pressed by the report of this pass
+  std::optional<double> wakeAt_;      // monotonic seconds; the caller's next need
 
   // Time and randomness.
   double startMonotonic_ = 0.0;

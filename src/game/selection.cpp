@@ -64,6 +64,13 @@ void moveByKey(GameState& g, std::uint8_t scanCode) {
   g.cursorSlot = static_cast<std::int16_t>(slot);
 }
 
+// A pass of a loop beside the running clock: no longer than until the
+// clock's next rewrite.
+Text pollKeyBesideClock(const GameState& g, Services& io) {
+  io.console.wakeAtClock(nextClockRewrite(g));
+  return io.console.pollKey();
+}
+
 // The quit prompt on row 20, the clock running beside it. Returns when the
 // player answers N; Y ends the program.
 void askToQuit(GameState& g, Services& io) {
@@ -71,7 +78,7 @@ void askToQuit(GameState& g, Services& io) {
   con.locate(20, 10, 1);
   con.printText(quitPrompt);
   for (;;) {
-    const Text key = con.pollKey();
+    const Text key = pollKeyBesideClock(g, io);
     if (key.empty()) {
       updateClock(g, io, false);
     } else if (letterChoice("Y", key) == 1) {
@@ -92,9 +99,8 @@ void askToQuit(GameState& g, Services& io) {
 
 // Polls until the cursor moves (true) or the player picks (false).
 bool pollUntilMoveOrPick(GameState& g, Services& io) {
-  auto& con = io.console;
   for (;;) {
-    const Text key = con.pollKey();
+    const Text key = pollKeyBesideClock(g, io);
     if (key.empty()) {
       updateClock(g, io, false);
       std::int16_t newlyPressed = 0;

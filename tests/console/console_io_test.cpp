@@ -92,11 +92,10 @@ TEST(Presenting, WritesAsciiStandInsWithoutUtf8) {
   for (char c : rig.terminal.output) EXPECT_LT(static_cast<unsigned char>(c), 128U);
 }
 
-TEST(Polling, ReturnsEachKeyOnceAndWaitsBrieflyWhenIdle) {
+TEST(Polling, ReturnsEachKeyOnceAndWaitsForInputWhenIdle) {
   Rig rig;
   EXPECT_EQ(rig.console.pollKey(), "");
-  EXPECT_GT(rig.terminal.lastReadWait, 0);
-  EXPECT_LE(rig.terminal.lastReadWait, 10) << "idle wait in milliseconds";
+  EXPECT_EQ(rig.terminal.lastReadWait, Terminal::untilInput) << "nothing is due: no time limit";
 
   rig.terminal.type("\x1b[D");
   EXPECT_EQ(rig.console.pollKey(), std::string("\0K", 2));
