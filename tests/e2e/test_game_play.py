@@ -154,8 +154,9 @@ class GamePlayTest(unittest.TestCase):
     def test_an_arrow_cut_off_after_its_escape_by_a_long_write_is_still_an_arrow(self):
         session = self.start("7", "E")
         self.assertEqual(Board(session, 4).cursor, 4)
-        # Letters do nothing on the board; the ESC is the 4096th byte.
-        session.send(b"x" * 4095 + DOWN)
+        # Arrows down and up keep the game drawing. 4097 bytes: the pty's
+        # line discipline hands over 4095 at first, the last of them the ESC.
+        session.send((DOWN + UP) * 682 + b"xx" + DOWN)
         session.wait_for(lambda s: Board(s, 4).cursor == 5)
         session.pump(0.2)
         self.assertNotIn("Quitting already?", session.text())
