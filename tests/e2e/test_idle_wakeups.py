@@ -12,6 +12,7 @@ where there is no sound device."""
 
 import glob
 import os
+import signal
 import tempfile
 import time
 import unittest
@@ -59,19 +60,38 @@ class IdleWakeups(unittest.TestCase):
         session.pump(0.05)
         return after[0] - before[0], after[1] - before[1]
 
-    def test_no_wakeups_on_the_instructions_and_one_a_second_on_the_board(self):
+    def test_no_wakeups_on_the_instructions_and_one_a_second_beside_the_clock(self):
         s = self.start()
         self.assertEqual(threads(s.pid), 2, "the main thread and the playback thread")
         self.assertEqual(self.switches_while_idle(s), (0, 0), "instructions screen")
         s.send("g")
         s.wait_for(lambda s: s.row_text(22)[9:13] == "TIME")
-        voluntary, involuntary = self.switches_while_idle(s)
-        self.assertLessEqual(voluntary, 3, "wakes on the board over 2 s")
-        self.assertLessEqual(involuntary, voluntary, "at most one more for each wake's write")
-        s.send("\x1b")
-        s.wait_for("Quitting already? (Y/N):", timeout=1.0)
+        for screen in ("board", "quit prompt"):
+            voluntary, involuntary = self.switches_while_idle(s)
+            self.assertLessEqual(voluntary, 3, "wakes over 2 s, " + screen)
+            self.assertLessEqual(involuntary, voluntary, "at most one more a wake, " + screen)
+            if screen == "board":
+                s.send("\x1b")
+                s.wait_for("Quitting already? (Y/N):", timeout=1.0)
         s.send("y")
         self.assertEqual(s.wait_exit(), 0)
+
+    def test_the_playback_thread_leaves_the_signals_to_the_main_thread(self):
+        s = self.start()
+        blocked = {}
+        for status in glob.glob("/proc/%d/task/*/status" % s.pid):
+            with open(status) as stream:
+                fields = dict(line.split(":", 1) for line in stream if ":" in line)
+            blocked[int(fields["Pid"])] = int(fields["SigBlk"], 16)
+        main = blocked.pop(s.pid)
+        (playback,) = blocked.values()
+        for sig in (signal.SIGWINCH, signal.SIGCONT, signal.SIGTSTP, signal.SIGINT,
+                    signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+            bit = 1 << (sig - 1)
+            self.assertFalse(main & bit, "%s blocked on the main thread" % sig.name)
+            self.assertTrue(playback & bit, "%s not blocked on the playback thread" % sig.name)
+        for sig in (signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL):
+            self.assertFalse(playback & (1 << (sig - 1)), "%s blocked" % sig.name)
 
     def test_a_resize_ends_the_idle_wait(self):
         s = self.start()
