@@ -89,9 +89,13 @@ void askToQuit(GameState& g, Services& io) {
     } else if (letterChoice("N", key) == 1) {
       con.locate(20, 10, 0);
       con.printText(console::blanks(static_cast<int>(quitPrompt.size())));
-      // The prompt reads no clicks: drop presses the console latched while it
-      // was up. A button still held is seen as held, as the driver would.
-      if (mouseInUse(g)) con.readPointer();
+      // The prompt reads no clicks: the driver takes the buttons as they
+      // stand, so that one pressed while the prompt was up and still held is
+      // no new press on the board.
+      if (mouseInUse(g)) {
+        std::int16_t pressedAtThePrompt = 0;
+        io.mouse.mouseSlot(g.mouseButtons, pressedAtThePrompt);
+      }
       return;
     }
   }

@@ -147,6 +147,19 @@ TEST(QuitPrompt, ClicksWhileItAsksAreNotRead) {
   EXPECT_EQ(rig.w.state.nextBook, 2) << "a click after the prompt picks";
 }
 
+TEST(QuitPrompt, AButtonPressedWhileItAsksAndHeldPastNDoesNotPick) {
+  GameRig rig;
+  rig.newGame(fakes::orderWith({}));
+  const auto [column, row] = GameRig::nameCell(4);
+  rig.then(fakes::pointerAt(column, row)).then(keys::escape).then(fakes::pressAt(column, row));
+  rig.then("n").then(fakes::releaseAt(column, row)).inspect([&] {
+    EXPECT_EQ(rig.w.state.nextBook, 1) << "nothing picked";
+  });
+  rig.then(fakes::clickAt(column, row));
+  ASSERT_FALSE(rig.play());
+  EXPECT_EQ(rig.w.state.nextBook, 2) << "a click after the release picks";
+}
+
 TEST(QuitPrompt, AnswerYesEndsTheProgram) {
   for (const char* yes : {"Y", "y"}) {
     GameRig rig;
