@@ -282,7 +282,8 @@ void PosixTerminal::write(std::string_view bytes) {
 std::string PosixTerminal::read(int waitMilliseconds) {
   pollfd p[2] = {{inputGone_ ? -1 : STDIN_FILENO, POLLIN, 0}, {shared.wakeRead, POLLIN, 0}};
   const int ready = ::poll(p, 2, waitMilliseconds);
-  if (p[1].revents & POLLIN) drainWakePipe();
+  // A poll cut short by the handler itself leaves its byte in the pipe too.
+  if (ready < 0 || (p[1].revents & POLLIN)) drainWakePipe();
   if (ready <= 0 || p[0].revents == 0) return {};
   // Raw mode reads return at once (VMIN 0, VTIME 0): the loop takes all
   // that is there, so that a sequence cut by the read size stays whole.
