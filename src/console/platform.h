@@ -19,8 +19,12 @@ class Terminal {
 
   // Writes bytes to the terminal. The console calls it once per present.
   virtual void write(std::string_view bytes) = 0;
-  // The input bytes that have arrived; when none are there yet, waits for the
-  // first at most waitMilliseconds (0: return at once).
+  // A wait with no time limit: until input arrives or a signal needs handling.
+  static constexpr int untilInput = -1;
+
+  // Every input byte that has arrived; when none are there yet, waits for the
+  // first at most waitMilliseconds (0: return at once; untilInput: no limit).
+  // May return nothing sooner: a signal that needs handling ends the wait.
   virtual std::string read(int waitMilliseconds) = 0;
   virtual TerminalSize size() = 0;
   // Whether glyphs may be written as UTF-8 (else as ASCII stand-ins).

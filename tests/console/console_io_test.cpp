@@ -92,11 +92,10 @@ TEST(Presenting, WritesAsciiStandInsWithoutUtf8) {
   for (char c : rig.terminal.output) EXPECT_LT(static_cast<unsigned char>(c), 128U);
 }
 
-TEST(Polling, ReturnsEachKeyOnceAndWaitsBrieflyWhenIdle) {
+TEST(Polling, ReturnsEachKeyOnceAndWaitsForInputWhenIdle) {
   Rig rig;
   EXPECT_EQ(rig.console.pollKey(), "");
-  EXPECT_GT(rig.terminal.lastReadWait, 0);
-  EXPECT_LE(rig.terminal.lastReadWait, 10) << "idle wait in milliseconds";
+  EXPECT_EQ(rig.terminal.lastReadWait, Terminal::untilInput) << "nothing is due: no time limit";
 
   rig.terminal.type("\x1b[D");
   EXPECT_EQ(rig.console.pollKey(), std::string("\0K", 2));
@@ -240,7 +239,12 @@ TEST(MouseReporting, ReportsNeverBecomeKeysAndPressesAreLatched) {
   EXPECT_EQ(p.column, 30);
   EXPECT_EQ(p.row, 7);
   EXPECT_EQ(p.buttons, 1) << "the press is seen though its release came in the same read";
-  EXPECT_EQ(rig.console.readPointer().buttons, 0);
+  EXPECT_EQ(p.pressed, 1);
+  EXPECT_EQ(rig.console.readPointer().pressed, 0) << "a press is reported pressed once";
+  EXPECT_EQ(rig.console.pollKey(), "");
+  p = rig.console.readPointer();
+  EXPECT_EQ(p.buttons, 0) << "the release, in the next pass";
+  EXPECT_EQ(p.pressed, 0);
 }
 
 TEST(EndProgram, RunsEndActionsThenLeavesTheTerminalInOrder) {

@@ -4,8 +4,13 @@
 //
 // What the signal handlers need lives in one static record, prepared before
 // any handler can run: the saved and raw modes and a fixed byte string that
-// resets the terminal. A handler only writes that string, calls tcsetattr
-// and sets flags, all async-signal-safe.
+// resets the terminal. A handler only writes that string, calls tcsetattr,
+// sets flags and writes a byte to the wake-up pipe, all async-signal-safe.
+//
+// The wake-up pipe (the self-pipe trick): a handler that has something for
+// the program to do writes a byte to it, and read() waits on it beside the
+// terminal, so that the wait ends whichever thread the signal landed on and
+// even when it lands just before the wait begins.
 #include "platform/posix/posix_terminal.h"
 
 #include <fcntl.h>
@@ -40,6 +45,10 @@ constexpr char parkShort[] = "\x1b[25;1H\r\n";
 
 constexpr int deathSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
 
+// The most one read takes: a flood of input is given to the program in
+// pieces it can decode while it keeps reading.
+constexpr std::size_t maxReadBytes = 1 << 16;
+
 struct Shared {
   // Colours back to the terminal's own and every mode the program changes
   // put back (console::terminalReset), prepared before any handler can run.
@@ -52,6 +61,8 @@ struct Shared {
   volatile sig_atomic_t repaint = 0;  // the screen must be painted anew
   volatile sig_atomic_t resized = 1;  // the size must be read again
   volatile sig_atomic_t tall = 0;     // the terminal has more than 25 rows
+  int wakeRead = -1;                  // the wake-up pipe, both ends non-blocking
+  int wakeWrite = -1;
 };
 
 Shared shared;
@@ -112,6 +123,13 @@ void onDeathSignal(int signal) {
   reraise(signal);
 }
 
+// Async-signal-safe: a full pipe already holds a wake-up.
+void wakeTheWait() {
+  if (shared.wakeWrite < 0) return;
+  const char byte = 0;
+  (void)!::write(shared.wakeWrite, &byte, 1);
+}
+
 void onStopSignal(int) {
   const int savedErrno = errno;
   giveBackTerminal();
@@ -120,6 +138,7 @@ void onStopSignal(int) {
   setHandler(SIGTSTP, onStopSignal);
   if (shared.active) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &shared.raw);
   shared.repaint = 1;
+  wakeTheWait();
   errno = savedErrno;
 }
 
@@ -127,12 +146,36 @@ void onContinueSignal(int) {
   const int savedErrno = errno;
   if (shared.active) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &shared.raw);
   shared.repaint = 1;
+  wakeTheWait();
   errno = savedErrno;
 }
 
 void onWindowChange(int) {
+  const int savedErrno = errno;
   shared.resized = 1;
   shared.repaint = 1;
+  wakeTheWait();
+  errno = savedErrno;
+}
+
+// Made once for the life of the process; a process that cannot make it
+// still runs, its waits ended by input alone.
+void openWakePipe() {
+  if (shared.wakeRead >= 0) return;
+  int ends[2];
+  if (::pipe(ends) != 0) return;
+  for (int end : ends) {
+    ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
+    ::fcntl(end, F_SETFD, FD_CLOEXEC);
+  }
+  shared.wakeRead = ends[0];
+  shared.wakeWrite = ends[1];
+}
+
+void drainWakePipe() {
+  char bytes[64];
+  while (::read(shared.wakeRead, bytes, sizeof bytes) > 0) {
+  }
 }
 
 void onTerminate() {
@@ -201,6 +244,7 @@ PosixTerminal::PosixTerminal() {
   shared.touched = 0;
   shared.repaint = 0;
   shared.resized = 1;
+  openWakePipe();
   for (int signal : deathSignals) setHandler(signal, onDeathSignal);
   setHandler(SIGTSTP, onStopSignal);
   setHandler(SIGCONT, onContinueSignal);
@@ -233,20 +277,31 @@ void PosixTerminal::write(std::string_view bytes) {
   ::sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+// A wake-up from a signal ends the wait with nothing read; the caller takes
+// the signal's flags at its next present.
 std::string PosixTerminal::read(int waitMilliseconds) {
-  if (inputGone_) {
-    ::poll(nullptr, 0, waitMilliseconds);
-    return {};
-  }
-  pollfd p{STDIN_FILENO, POLLIN, 0};
-  if (::poll(&p, 1, waitMilliseconds) <= 0) return {};
+  pollfd p[2] = {{inputGone_ ? -1 : STDIN_FILENO, POLLIN, 0}, {shared.wakeRead, POLLIN, 0}};
+  const int ready = ::poll(p, 2, waitMilliseconds);
+  // A poll cut short by the handler itself leaves its byte in the pipe too.
+  if (ready < 0 || (p[1].revents & POLLIN)) drainWakePipe();
+  if (ready <= 0 || p[0].revents == 0) return {};
+  // Raw mode reads return at once (VMIN 0, VTIME 0): the loop takes all
+  // that is there, so that a sequence cut by the read size stays whole.
+  std::string bytes;
   char buffer[4096];
-  const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-  if (n > 0) return std::string(buffer, static_cast<std::size_t>(n));
-  if ((n < 0 && errno == EIO) || (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-    inputGone_ = true;
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(n));
+      if (bytes.size() < maxReadBytes) continue;
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (bytes.empty() &&
+               ((n < 0 && errno == EIO) || (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)))) {
+      inputGone_ = true;
+    }
+    return bytes;
   }
-  return {};
 }
 
 console::TerminalSize PosixTerminal::size() {
