@@ -34,6 +34,11 @@ class Terminal {
   // True once after the terminal lost what it showed (resumed after a stop,
   // resized): the next present repaints everything.
   virtual bool takeRepaintRequest() = 0;
+  // The bytes that leave the cursor at the start of the row below the text
+  // shown, for an end by a signal before the next present (which the
+  // terminal must be able to write without building anything). The normal
+  // end writes its own.
+  virtual void setEndPosition(std::string_view /*bytes*/) {}
   // Puts the terminal modes back as they were at start.
   virtual void restore() = 0;
   // Ends the process with this status; does not return.

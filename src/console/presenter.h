@@ -64,6 +64,7 @@ class Presenter {
   bool hidden_ = false;
   bool noticeShown_ = false;
   TerminalSize noticeSize_;  // the size the notice was written for
+  std::string endPosition_;  // as last given to the terminal
 };
 
 }  // namespace console
