@@ -88,7 +88,7 @@ def main():
     reference = PtySession(["cat"])
     try:
         pause(reference, 0.5)
-        ref_wakeups, ref_cpu, _ = idle(reference, IDLE_SECONDS)
+        ref_wakeups, ref_cpu, _, _ = idle(reference, IDLE_SECONDS)
         ref_median, ref_p90, ref_max = summary(echo_latencies(reference))
     finally:
         reference.process.kill()
@@ -97,7 +97,7 @@ def main():
     game = PtySession([GAME])
     try:
         game.wait_for(on_instructions, timeout=5.0, settle=0.5)
-        wakeups, cpu, _ = idle(game, IDLE_SECONDS)
+        wakeups, cpu, _, _ = idle(game, IDLE_SECONDS)
         game.send("g")
         game.wait_for(lambda s: s.row_text(22)[9:13] == "TIME", timeout=5.0, settle=0.5)
         median, p90, worst = summary(board_latencies(game))

@@ -6,8 +6,10 @@ its own in a pseudo-terminal, brought there by keys and then left alone; a
 full-screen editor (vim, or less where vim is missing) idles the same way in
 the same run as the reference.
 
-Wake-ups are the context switches, voluntary and not, summed over every
-thread in /proc/PID/task/*/status, before and after; CPU is utime + stime
+Wake-ups are the voluntary context switches summed over every thread in
+/proc/PID/task/*/status, before and after: each is a wait of a thread that
+something ended. Preemptions (the non-voluntary switches: a running thread
+made to give way) are shown beside them, not counted as wake-ups; CPU is utime + stime
 of /proc/PID/stat. Targets: 0 wake-ups a second on a screen without a
 clock, at most 1 a second on a screen with one (the board, and the quit
 prompt beside the running clock). A screen over its target is reported as
@@ -109,16 +111,18 @@ def main():
     print(f"idle {SECONDS:g} s per screen; reference: {name} idling in a pseudo-terminal "
           "in this run; CPU from clock ticks of "
           f"{1000 / os.sysconf('SC_CLK_TCK'):.0f} ms")
-    ref_wakeups, ref_cpu, ref_count = measure(
+    ref_wakeups, ref_cpu, ref_count, ref_preempted = measure(
         argv, lambda s: s.wait_for(lambda s: any(line.strip() for line in s.screen.display),
                                    timeout=5.0))
-    row = "  {:18} {:>11} {:>7} {:>8} {:>7} {:>8}  {}"
-    print(row.format("", "wake-ups/s", "in all", f"x {name}", "CPU %", f"x {name}", "target"))
-    print(row.format(name, f"{ref_wakeups:.2f}", ref_count, "", f"{ref_cpu:.2f}", "", ""))
+    row = "  {:18} {:>11} {:>7} {:>8} {:>10} {:>7} {:>8}  {}"
+    print(row.format("", "wake-ups/s", "in all", f"x {name}", "preempted", "CPU %", f"x {name}",
+                     "target"))
+    print(row.format(name, f"{ref_wakeups:.2f}", ref_count, "", ref_preempted, f"{ref_cpu:.2f}",
+                     "", ""))
     over = []
     for screen, arguments, bring_there, clock in SCREENS:
         try:
-            wakeups, cpu, count = measure([GAME, *arguments], bring_there)
+            wakeups, cpu, count, preempted = measure([GAME, *arguments], bring_there)
         except TimeoutError as error:
             print(f"  {screen:18} skipped: not reached in time ({error})")
             continue
@@ -126,8 +130,8 @@ def main():
         if wakeups > target:
             over.append(screen)
         verdict = "over target" if wakeups > target else "within target"
-        print(row.format(screen, f"{wakeups:.2f}", count, ratio(wakeups, ref_wakeups), f"{cpu:.2f}",
-                         ratio(cpu, ref_cpu),
+        print(row.format(screen, f"{wakeups:.2f}", count, ratio(wakeups, ref_wakeups), preempted,
+                         f"{cpu:.2f}", ratio(cpu, ref_cpu),
                          f"{'<= 1/s (a clock runs)' if clock else '0/s'}: {verdict}"))
     zero = [what for what, value in (("wake-ups", ref_wakeups), ("CPU", ref_cpu)) if value == 0]
     if zero:

@@ -11,6 +11,7 @@
 #include "game/services.h"
 #include "mouse/mouse_driver.h"
 #include "platform/posix/posix_terminal.h"
+#include "platform/posix/signal_mask.h"
 #include "platform/posix/sound_device.h"
 #include "platform/posix/system_clock.h"
 #include "screens/start_up.h"
@@ -32,7 +33,13 @@ int main(int argc, char* argv[]) {
   platform::SystemClock clock;
   console::Console console(terminal, clock, std::vector<std::string>(argv + 1, argv + argc));
   mouse::MouseDriver mouse(console);
-  sound::QueuedTunePlayer tunes(soundOutput());
+  // The playback thread starts with every asynchronous signal blocked, so
+  // that resize, continue and the ending signals land on this thread, whose
+  // wait for input they must end.
+  sound::QueuedTunePlayer tunes = [] {
+    const platform::AsyncSignalsBlocked blocked;
+    return sound::QueuedTunePlayer(soundOutput());
+  }();
   // Every way out of the program silences the tunes first.
   console.registerEndAction(tunes.endAction());
   game::Services io{console, mouse, tunes};

@@ -1,5 +1,6 @@
 """What a running process costs while it waits, read from /proc: its
-wake-ups (context switches summed over every thread) and its CPU time, and
+wake-ups (voluntary context switches summed over every thread: each is a
+wait that something ended), its preemptions (the others), its CPU time, and
 a reference program to measure beside it in the same run."""
 
 import glob
@@ -11,18 +12,20 @@ TICKS = os.sysconf("SC_CLK_TCK")
 
 
 def switches(pid):
-    """Voluntary and non-voluntary context switches, summed over every thread
-    alive now (a thread that ended since is not counted)."""
-    total = 0
+    """Voluntary and non-voluntary context switches, each summed over every
+    thread alive now (a thread that ended since is not counted)."""
+    voluntary = involuntary = 0
     for status in glob.glob(f"/proc/{pid}/task/*/status"):
         try:
             with open(status) as f:
                 for line in f:
-                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                        total += int(line.split()[1])
+                    if line.startswith("voluntary_ctxt_switches"):
+                        voluntary += int(line.split()[1])
+                    elif line.startswith("nonvoluntary_ctxt_switches"):
+                        involuntary += int(line.split()[1])
         except FileNotFoundError:
             pass  # the thread ended while the others were read
-    return total
+    return voluntary, involuntary
 
 
 def cpu_seconds(pid):
@@ -35,16 +38,18 @@ def cpu_seconds(pid):
 def idle(session, seconds):
     """Lets the session's program wait for `seconds`, reading whatever it
     writes meanwhile so that it never blocks on a full terminal; returns its
-    wake-ups per second, CPU % of one core, and the wake-ups counted."""
+    wake-ups per second, CPU % of one core, the wake-ups counted and the
+    preemptions counted."""
     pid = session.process.pid
-    woken, cpu = switches(pid), cpu_seconds(pid)
+    (woken, preempted), cpu = switches(pid), cpu_seconds(pid)
     started = time.perf_counter()
     deadline = started + seconds
     while (left := deadline - time.perf_counter()) > 0:
         session.read_some(left)
     elapsed = time.perf_counter() - started
-    woken, cpu = switches(pid) - woken, cpu_seconds(pid) - cpu
-    return woken / elapsed, cpu / elapsed * 100.0, woken
+    (woken_after, preempted_after), cpu_after = switches(pid), cpu_seconds(pid)
+    woken, preempted, cpu = woken_after - woken, preempted_after - preempted, cpu_after - cpu
+    return woken / elapsed, cpu / elapsed * 100.0, woken, preempted
 
 
 def reference_editor():

@@ -116,11 +116,26 @@ void Console::fit(std::size_t length) {
   if (length > 0 && column > 1 && column + length - 1 > screenColumns) lineEnd();
 }
 
+// The time of day, in seconds since midnight, at a moment of the steady clock.
+double Console::timeOfDay(double monotonic) const {
+  return std::fmod(startTimeOfDay_ + (monotonic - startMonotonic_), secondsPerDay);
+}
+
 float Console::clockSeconds() {
-  const double elapsed = time_.monotonicSeconds() - startMonotonic_;
-  const auto seconds = static_cast<float>(std::fmod(startTimeOfDay_ + elapsed, secondsPerDay));
+  const auto seconds = static_cast<float>(timeOfDay(time_.monotonicSeconds()));
   // The last moments before midnight round up to 86400 in single precision.
   return seconds < secondsPerDay ? seconds : 0.0F;
+}
+
+// A reading is taken to lie within half a day of the present, on either side
+// of midnight.
+void Console::wakeAtClock(double reading) {
+  const double now = time_.monotonicSeconds();
+  double ahead = std::fmod(reading - timeOfDay(now), secondsPerDay);
+  if (ahead >= secondsPerDay / 2) ahead -= secondsPerDay;
+  if (ahead < -secondsPerDay / 2) ahead += secondsPerDay;
+  const double at = now + ahead;
+  wakeAt_ = wakeAt_ ? std::min(*wakeAt_, at) : at;
 }
 
 void Console::seedRandom(double x) {

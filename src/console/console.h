@@ -6,6 +6,13 @@
 // (presenter.h) shows the model on the terminal when the program asks for
 // input (pollKey) and when it ends, writing only what changed. Rows and
 // columns count from 1.
+//
+// Input is taken one event a pass, in the order the terminal sent it: each
+// pollKey gives the oldest key, or applies the oldest mouse report to the
+// pointer and gives no key. With nothing queued, pollKey waits on the
+// terminal until input comes, a signal needs handling, or the next moment
+// something is due (a held ESC, the presenter's size request, the moment the
+// caller named with wakeAtClock).
 // Calls outside an operation's domain are clamped (rows to 1-25, columns to
 // 1-80, colours to their ranges); nothing is ever written outside the screen.
 #pragma once
@@ -31,9 +38,9 @@ using Omittable = std::optional<int>;
 struct PointerState {
   int column = 1;  // terminal cell, 1-based
   int row = 1;
-  std::uint16_t buttons = 0;  // a bit per button held, or pressed since the last read
+  std::uint16_t buttons = 0;  // a bit per button held, or pressed in this pass
   std::uint32_t moves = 0;    // how many reports have moved the pointer so far
-  std::uint16_t pressed = 0;  // a bit per button pressed since the last read
+  std::uint16_t pressed = 0;  // a bit per button pressed in this pass, read once
 };
 
 class Console {
@@ -50,8 +57,13 @@ class Console {
   void tabTo(int n);
   int cursorRow() const;
   int cursorColumn() const;
-  // The pending key: "", one character, or character 0 and a scan code.
+  // One pass of input: the oldest pending key ("", one character, or
+  // character 0 and a scan code), or "" when the oldest event was a mouse
+  // report, now applied to the pointer, or when the wait ended with nothing.
   Text pollKey();
+  // The caller needs its next pass when clockSeconds() reaches `reading`:
+  // the next pollKey waits no longer. Good for that one pollKey.
+  void wakeAtClock(double reading);
 
   // Time and randomness.
   float clockSeconds();
@@ -65,8 +77,8 @@ class Console {
 
   // The mouse as the terminal reports it (used by the mouse driver).
   bool mouseAvailable() const;
-  // The pointer; a press is reported at least once even if its release came
-  // in the same read.
+  // The pointer after the reports taken so far; a press taken in this pass
+  // is reported as pressed once.
   PointerState readPointer();
   // Whether the terminal should report the mouse; applied at the next present.
   void setMouseReporting(bool on);
@@ -82,6 +94,7 @@ class Console {
   void scrollUp();
   void pumpInput(int waitMilliseconds);
   int inputWaitMilliseconds() const;
+  double timeOfDay(double monotonic) const;
   void applyMouseEvent(const MouseEvent& event);
 
   Terminal& terminal_;
@@ -96,9 +109,10 @@ class Console {
 
   // Input.
   KeyDecoder decoder_;
-  std::deque<Text> keys_;
+  std::deque<InputEvent> events_;  // decoded, not yet taken, oldest first
   PointerState pointer_;
-  std::uint16_t latchedPresses_ = 0;
+  std::uint16_t latchedPresses_ = 0;  // pressed by the report of this pass
+  std::optional<double> wakeAt_;      // monotonic seconds; the caller's next need
 
   // Time and randomness.
   double startMonotonic_ = 0.0;

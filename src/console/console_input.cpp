@@ -12,10 +12,9 @@ namespace console {
 
 namespace {
 
-// How long pollKey waits on the terminal when no key is pending: the
-// program's polling loops call it without pause, and this keeps them from
-// spinning a core. Input ends the wait at once.
-constexpr int idleWaitMilliseconds = 10;
+// The longest wait asked of the terminal; any later moment is woken for
+// again after it.
+constexpr double longestWaitSeconds = 3600.0;
 
 }  // namespace
 
@@ -24,39 +23,45 @@ void Console::present() {
 }
 
 Text Console::pollKey() {
+  latchedPresses_ = 0;
   present();
-  if (keys_.empty()) pumpInput(inputWaitMilliseconds());
+  if (events_.empty()) pumpInput(inputWaitMilliseconds());
+  wakeAt_.reset();
   if (presenter_.screenHidden()) {
-    // Typed while the screen could not be seen.
-    keys_.clear();
+    // Typed or clicked while the screen could not be seen.
+    events_.clear();
     return {};
   }
-  if (keys_.empty()) return {};
-  Text key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
+  if (events_.empty()) return {};
+  InputEvent event = std::move(events_.front());
+  events_.pop_front();
+  if (event.mouse) applyMouseEvent(*event.mouse);
+  return event.key ? std::move(*event.key) : Text{};
 }
 
-// The idle wait, or less when held bytes are due to be given up sooner.
+// Until the first moment due: held bytes given up, the presenter's next
+// change, the caller's next pass; with none of them, until input comes. A
+// due moment is rounded up to the next millisecond, so that the wait never
+// ends before it.
 int Console::inputWaitMilliseconds() const {
-  if (!decoder_.holding()) return idleWaitMilliseconds;
-  const double remaining = decoder_.holdDeadline() - time_.monotonicSeconds();
-  const double milliseconds = std::ceil(remaining * 1000.0);
-  return static_cast<int>(std::clamp(milliseconds, 0.0, double{idleWaitMilliseconds}));
+  std::optional<double> due = wakeAt_;
+  auto sooner = [&due](double at) { due = due ? std::min(*due, at) : at; };
+  if (decoder_.holding()) sooner(decoder_.holdDeadline());
+  if (const auto presenterDue = presenter_.dueAt()) sooner(*presenterDue);
+  if (!due) return Terminal::untilInput;
+  const double remaining = std::min(*due - time_.monotonicSeconds(), longestWaitSeconds);
+  // Less a nanosecond, so that a time a whole number of milliseconds away
+  // is not pushed one further by rounding.
+  const double milliseconds = std::ceil(remaining * 1000.0 - 1e-6);
+  return static_cast<int>(std::max(milliseconds, 0.0));
 }
 
+// Everything the terminal holds is read before time may decide a held
+// sequence: bytes that came while the program was busy may be its end.
 void Console::pumpInput(int waitMilliseconds) {
   const std::string bytes = terminal_.read(waitMilliseconds);
-  const double now = time_.monotonicSeconds();
-  if (bytes.empty()) {
-    decoder_.advance(now);
-  } else {
-    decoder_.feed(bytes, now);
-  }
-  while (auto event = decoder_.next()) {
-    if (event->key) keys_.push_back(std::move(*event->key));
-    if (event->mouse) applyMouseEvent(*event->mouse);
-  }
+  decoder_.feedWaiting(bytes, time_.monotonicSeconds());
+  while (auto event = decoder_.next()) events_.push_back(std::move(*event));
 }
 
 void Console::applyMouseEvent(const MouseEvent& event) {
@@ -68,7 +73,7 @@ void Console::applyMouseEvent(const MouseEvent& event) {
   switch (event.action) {
     case MouseEvent::Action::Press:
       pointer_.buttons = static_cast<std::uint16_t>(pointer_.buttons | bit);
-      latchedPresses_ = static_cast<std::uint16_t>(latchedPresses_ | bit);
+      latchedPresses_ = bit;
       break;
     case MouseEvent::Action::Release:
       pointer_.buttons =

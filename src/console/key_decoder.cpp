@@ -533,6 +533,18 @@ void KeyDecoder::feed(std::string_view bytes, double now) {
   }
   // What was held may have run out of time before these bytes came.
   if (holding() || skippingSequence_) advance(now);
+  append(bytes, now);
+}
+
+void KeyDecoder::feedWaiting(std::string_view bytes, double now) {
+  if (bytes.empty()) {
+    advance(now);
+    return;
+  }
+  append(bytes, now);
+}
+
+void KeyDecoder::append(std::string_view bytes, double now) {
   lastArrival_ = now;
   buffer_ += bytes;
   decode(now);

@@ -10,7 +10,9 @@
 // it. Once a sequence has begun (ESC [, ESC O, a UTF-8 lead byte), the rest
 // may take up to 500 ms to arrive, so that a sequence split across reads on a
 // slow link never turns into ESC and letters; an unfinished sequence still
-// short of its end after that is dropped whole.
+// short of its end after that is dropped whole. Those times run out only
+// while the terminal is seen to have nothing more: bytes found already
+// waiting (feedWaiting) continue what is held, however long it was held.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +50,9 @@ class KeyDecoder {
 
   // Bytes that arrived at time `now` (seconds, any steady origin).
   void feed(std::string_view bytes, double now);
+  // Bytes found waiting at time `now`, come at any moment since the last
+  // feed or advance: what is held takes them before its time can run out.
+  void feedWaiting(std::string_view bytes, double now);
   // Lets time pass with no new bytes: a lone ESC held long enough becomes a key.
   void advance(double now);
   // The next decoded event, in arrival order.
@@ -59,6 +64,7 @@ class KeyDecoder {
   double holdDeadline() const;
 
  private:
+  void append(std::string_view bytes, double now);
   void decode(double now);
 
   std::string buffer_;              // bytes not yet decoded

@@ -19,8 +19,12 @@ class Terminal {
 
   // Writes bytes to the terminal. The console calls it once per present.
   virtual void write(std::string_view bytes) = 0;
-  // The input bytes that have arrived; when none are there yet, waits for the
-  // first at most waitMilliseconds (0: return at once).
+  // A wait with no time limit: until input arrives or a signal needs handling.
+  static constexpr int untilInput = -1;
+
+  // Every input byte that has arrived; when none are there yet, waits for the
+  // first at most waitMilliseconds (0: return at once; untilInput: no limit).
+  // May return nothing sooner: a signal that needs handling ends the wait.
   virtual std::string read(int waitMilliseconds) = 0;
   virtual TerminalSize size() = 0;
   // Whether glyphs may be written as UTF-8 (else as ASCII stand-ins).
@@ -30,6 +34,11 @@ class Terminal {
   // True once after the terminal lost what it showed (resumed after a stop,
   // resized): the next present repaints everything.
   virtual bool takeRepaintRequest() = 0;
+  // The bytes that leave the cursor at the start of the row below the text
+  // shown, for an end by a signal before the next present (which the
+  // terminal must be able to write without building anything). The normal
+  // end writes its own.
+  virtual void setEndPosition(std::string_view /*bytes*/) {}
   // Puts the terminal modes back as they were at start.
   virtual void restore() = 0;
   // Ends the process with this status; does not return.

@@ -34,6 +34,17 @@ int lastRowWithText(const Screen& screen) {
   return 0;
 }
 
+// Where the cursor goes when the program ends: the start of the row below
+// the last row with text. A line feed from that row gets there even when it
+// is the terminal's bottom row (which then scrolls up by one), so that the
+// shell's prompt follows the text instead of overwriting it.
+std::string endPosition(const Screen& screen, bool hidden) {
+  if (hidden) return "\r\n";
+  const int lastRow = lastRowWithText(screen);
+  if (lastRow == 0) return "\x1b[H";
+  return "\x1b[" + std::to_string(lastRow) + "H\r\n";
+}
+
 }  // namespace
 
 void Presenter::forgetShown() {
@@ -46,8 +57,10 @@ void Presenter::present(const Screen& screen, double now) {
   bytes.clear();
   if (terminal_.takeRepaintRequest()) {
     forgetShown();
-    // A stop put the terminal back, mouse reporting included.
+    // A stop put the terminal back, mouse reporting included, and the shell
+    // may have written over the notice too.
     mouseReportingOn_ = false;
+    noticeShown_ = false;
   }
   if (terminal_.canReportMouse() && mouseReportingWanted_ != mouseReportingOn_) {
     bytes += mouseReportingWanted_ ? switchOn(mouseReporting) : switchOff(mouseReporting);
@@ -86,25 +99,20 @@ void Presenter::present(const Screen& screen, double now) {
   }
   firstPresent_ = false;
   if (!bytes.empty()) terminal_.write(bytes);
+  std::string position = endPosition(screen, hidden_);
+  if (position != endPosition_) {
+    terminal_.setEndPosition(position);
+    endPosition_ = std::move(position);
+  }
 }
 
-// A line feed from the last row with text gets below it even when that is
-// the terminal's bottom row (which then scrolls up by one), so that the
-// shell's prompt follows the text instead of overwriting it.
 void Presenter::finish(Screen screen, double now) {
   screen.cursorShown = true;
   present(screen, now);
   std::string bytes(resetAttributes);
   if (mouseReportingOn_) bytes += switchOff(mouseReporting);
   mouseReportingOn_ = false;
-  const int lastRow = lastRowWithText(screen);
-  if (hidden_) {
-    bytes += "\r\n";
-  } else if (lastRow == 0) {
-    bytes += "\x1b[H";
-  } else {
-    bytes += "\x1b[" + std::to_string(lastRow) + "H\r\n";
-  }
+  bytes += endPosition(screen, hidden_);
   bytes += modeSequence(DecMode::CursorVisible, true);
   terminal_.write(bytes);
 }

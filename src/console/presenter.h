@@ -33,6 +33,12 @@ class Presenter {
   // Whether the screen cannot be seen (too small, or waiting to be resized):
   // input typed meanwhile is not meant for it.
   bool screenHidden() const { return hidden_; }
+  // When the next present is due to change the terminal with no input: the
+  // end of the wait for a size request, while the notice waits for it.
+  std::optional<double> dueAt() const {
+    if (hidden_ && !noticeShown_) return sizeRequestEnds_;
+    return std::nullopt;
+  }
   // The final present: the screen stays, the modes the program switched go
   // back, and the terminal's cursor is left at the start of the row below
   // the last row with any text.
@@ -58,6 +64,7 @@ class Presenter {
   bool hidden_ = false;
   bool noticeShown_ = false;
   TerminalSize noticeSize_;  // the size the notice was written for
+  std::string endPosition_;  // as last given to the terminal
 };
 
 }  // namespace console

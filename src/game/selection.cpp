@@ -64,6 +64,13 @@ void moveByKey(GameState& g, std::uint8_t scanCode) {
   g.cursorSlot = static_cast<std::int16_t>(slot);
 }
 
+// A pass of a loop beside the running clock: no longer than until the
+// clock's next rewrite.
+Text pollKeyBesideClock(const GameState& g, Services& io) {
+  io.console.wakeAtClock(nextClockRewrite(g));
+  return io.console.pollKey();
+}
+
 // The quit prompt on row 20, the clock running beside it. Returns when the
 // player answers N; Y ends the program.
 void askToQuit(GameState& g, Services& io) {
@@ -71,7 +78,7 @@ void askToQuit(GameState& g, Services& io) {
   con.locate(20, 10, 1);
   con.printText(quitPrompt);
   for (;;) {
-    const Text key = con.pollKey();
+    const Text key = pollKeyBesideClock(g, io);
     if (key.empty()) {
       updateClock(g, io, false);
     } else if (letterChoice("Y", key) == 1) {
@@ -82,9 +89,13 @@ void askToQuit(GameState& g, Services& io) {
     } else if (letterChoice("N", key) == 1) {
       con.locate(20, 10, 0);
       con.printText(console::blanks(static_cast<int>(quitPrompt.size())));
-      // The prompt reads no clicks: drop presses the console latched while it
-      // was up. A button still held is seen as held, as the driver would.
-      if (mouseInUse(g)) con.readPointer();
+      // The prompt reads no clicks: the driver takes the buttons as they
+      // stand, so that one pressed while the prompt was up and still held is
+      // no new press on the board.
+      if (mouseInUse(g)) {
+        std::int16_t pressedAtThePrompt = 0;
+        io.mouse.mouseSlot(g.mouseButtons, pressedAtThePrompt);
+      }
       return;
     }
   }
@@ -92,9 +103,8 @@ void askToQuit(GameState& g, Services& io) {
 
 // Polls until the cursor moves (true) or the player picks (false).
 bool pollUntilMoveOrPick(GameState& g, Services& io) {
-  auto& con = io.console;
   for (;;) {
-    const Text key = con.pollKey();
+    const Text key = pollKeyBesideClock(g, io);
     if (key.empty()) {
       updateClock(g, io, false);
       std::int16_t newlyPressed = 0;

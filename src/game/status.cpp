@@ -74,6 +74,10 @@ void updateScore(GameState& g, Services& io) {
 // Past midnight clockStart is moved back a day, so the elapsed time keeps
 // counting on instead of going negative. Beyond 32,767 s the 16-bit figure
 // stays at 32,767 (546:07, columns 9-15), well clear of column 21.
+double nextClockRewrite(const GameState& g) {
+  return static_cast<double>(g.clockLast) + 1.0;
+}
+
 void updateClock(GameState& g, Services& io, bool reset) {
   auto& con = io.console;
   Text text;
@@ -81,6 +85,7 @@ void updateClock(GameState& g, Services& io, bool reset) {
     g.clockStart = g.clockLast = con.clockSeconds();
     text = "  00";
   } else {
+    // A second on from clockLast: the moment nextClockRewrite gives.
     if (secondsSinceLast(g, con.clockSeconds()) < 1.0) return;
     const float reading = con.clockSeconds();
     if (reading < g.clockLast) g.clockStart = static_cast<float>(g.clockStart - secondsPerDay);

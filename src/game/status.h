@@ -11,6 +11,9 @@ void updateScore(GameState& g, Services& io);
 // Resets the clock, or rewrites it when a second has passed since the last
 // rewrite; puts the text cursor back where it was.
 void updateClock(GameState& g, Services& io, bool reset);
+// The clock reading (seconds since midnight, past 86,400 across midnight) at
+// which updateClock next rewrites the clock.
+double nextClockRewrite(const GameState& g);
 // The clock's text for whole elapsed seconds: "  07", " 1:00", " 12:34".
 Text clockText(int elapsedSeconds);
 

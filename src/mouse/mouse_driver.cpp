@@ -70,8 +70,8 @@ void MouseDriver::readPointer(std::int16_t& x, std::int16_t& y, std::int16_t& bu
 }
 
 // A button reported down at the last read and pressed anew since then was
-// released in between, unseen (two clicks in one read, or in two reads with
-// no read between). It is reported up now and down at the next read, so that
+// released in between, unseen (the release taken in a pass with no read of
+// the driver). It is reported up now and down at the next read, so that
 // press detection sees the second click too.
 std::uint16_t MouseDriver::buttonsToReport(const console::PointerState& pointer) {
   const auto pressedAgain = static_cast<std::uint16_t>(pointer.pressed & reportedButtons_);

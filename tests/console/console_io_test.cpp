@@ -11,6 +11,7 @@
 #include "console/cp437.h"
 #include "support/fake_platform.h"
 #include "support/mini_terminal.h"
+#include "support/terminal_input.h"
 #include "support/world.h"
 
 namespace console {
@@ -92,11 +93,10 @@ TEST(Presenting, WritesAsciiStandInsWithoutUtf8) {
   for (char c : rig.terminal.output) EXPECT_LT(static_cast<unsigned char>(c), 128U);
 }
 
-TEST(Polling, ReturnsEachKeyOnceAndWaitsBrieflyWhenIdle) {
+TEST(Polling, ReturnsEachKeyOnceAndWaitsForInputWhenIdle) {
   Rig rig;
   EXPECT_EQ(rig.console.pollKey(), "");
-  EXPECT_GT(rig.terminal.lastReadWait, 0);
-  EXPECT_LE(rig.terminal.lastReadWait, 10) << "idle wait in milliseconds";
+  EXPECT_EQ(rig.terminal.lastReadWait, Terminal::untilInput) << "nothing is due: no time limit";
 
   rig.terminal.type("\x1b[D");
   EXPECT_EQ(rig.console.pollKey(), std::string("\0K", 2));
@@ -161,6 +161,29 @@ TEST(TooSmall, ShowsANoticeDiscardsKeysAndRepaintsWhenLargeEnough) {
 // A terminal found small at the start is asked once to become 80x25; the
 // notice waits for the answer, and keys typed meanwhile are not for the
 // screen.
+// Under the notice a click is no more for the hidden screen than a key is,
+// and a stop or a resize at the same small size draws the notice again
+// (the shell, or the terminal, may have written over it).
+TEST(TooSmall, ClicksUnderTheNoticeAreDroppedAndTheNoticeComesBackAfterARepaint) {
+  Rig rig;
+  rig.console.present();
+  rig.terminal.terminalSize = {24, 80};
+  rig.console.present();
+  const std::size_t notices = rig.terminal.output.size();
+  rig.terminal.type(fakes::clickAt(10, 5));
+  for (int pass = 0; pass < 3; ++pass) EXPECT_EQ(rig.console.pollKey(), "");
+  EXPECT_EQ(rig.console.readPointer().pressed, 0) << "a click under the notice";
+
+  rig.terminal.repaintRequested = true;
+  rig.console.present();
+  EXPECT_NE(rig.terminal.output.find("at least 80 x 25", notices), std::string::npos)
+      << "the notice again after a repaint";
+
+  rig.terminal.terminalSize = {25, 80};
+  rig.console.present();
+  EXPECT_EQ(rig.console.readPointer().pressed, 0) << "the click never reaches the screen";
+}
+
 TEST(TooSmall, AStartInASmallTerminalAsksForTheFullSizeOnce) {
   const std::string request = "\x1b[8;25;80t";
   struct Case {
@@ -240,7 +263,12 @@ TEST(MouseReporting, ReportsNeverBecomeKeysAndPressesAreLatched) {
   EXPECT_EQ(p.column, 30);
   EXPECT_EQ(p.row, 7);
   EXPECT_EQ(p.buttons, 1) << "the press is seen though its release came in the same read";
-  EXPECT_EQ(rig.console.readPointer().buttons, 0);
+  EXPECT_EQ(p.pressed, 1);
+  EXPECT_EQ(rig.console.readPointer().pressed, 0) << "a press is reported pressed once";
+  EXPECT_EQ(rig.console.pollKey(), "");
+  p = rig.console.readPointer();
+  EXPECT_EQ(p.buttons, 0) << "the release, in the next pass";
+  EXPECT_EQ(p.pressed, 0);
 }
 
 TEST(EndProgram, RunsEndActionsThenLeavesTheTerminalInOrder) {

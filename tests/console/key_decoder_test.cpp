@@ -332,6 +332,71 @@ TEST(KeyDecoder, HonoursItsTimeouts) {
   }
 }
 
+// A program busy past a hold's time finds the rest of the sequence already
+// waiting when it next reads: the hold takes it. Time gives a hold up only
+// at a look that finds nothing (feedWaiting of no bytes), or before bytes
+// said to have arrived after it (feed).
+TEST(KeyDecoder, TakesBytesAlreadyWaitingBeforeAHoldRunsOut) {
+  enum class How { Arrived, FoundWaiting };
+  struct Look {
+    double at;
+    How how;
+    std::string bytes;  // FoundWaiting with none: the terminal had nothing
+    std::vector<std::string> expected;
+  };
+  struct WaitingCase {
+    const char* name;
+    std::vector<Look> looks;
+  };
+  constexpr How arrived = How::Arrived;
+  constexpr How waiting = How::FoundWaiting;
+  const std::vector<WaitingCase> table = {
+      {"an arrow's rest waiting behind its ESC",
+       {{0.0, arrived, "\x1b", {}}, {0.2, waiting, "[B", {scan(keys::Down)}}}},
+      {"a begun sequence's rest, long after its wait",
+       {{0.0, arrived, "\x1b[1;", {}}, {0.9, waiting, "5A", {scan(keys::CtrlUp)}}}},
+      {"a mouse report cut by a read",
+       {{0.0, arrived, "\x1b[<0;3", {}}, {0.7, waiting, "0;7M", {"press0@30,7"}}}},
+      {"a UTF-8 character's last byte",
+       {{0.0, arrived, "\xc3", {}}, {0.8, waiting, "\xa9", {"#130"}}}},
+      // On purpose: nothing tells an ESC and a letter waiting together from
+      // Alt with the letter, which is what a terminal sends at once.
+      {"a letter waiting behind an ESC is an Alt key",
+       {{0.0, arrived, "\x1b", {}}, {0.3, waiting, "x", {"scan45"}}}},
+      {"the wait counts again from the bytes found",
+       {{0.0, arrived, "\x1b", {}},
+        {0.5, waiting, "\x1b", {"#27"}},
+        {0.539, waiting, "", {}},
+        {0.540, waiting, "", {"#27"}}}},
+      // The holds that must still run out.
+      {"a look that finds nothing after 40 ms gives the ESC",
+       {{0.0, arrived, "\x1b", {}},
+        {0.040, waiting, "", {"#27"}},
+        {0.1, waiting, "[B", {"'['", "'B'"}}}},
+      {"a look that finds nothing sooner keeps it",
+       {{0.0, arrived, "\x1b", {}},
+        {0.039, waiting, "", {}},
+        {0.1, waiting, "[B", {scan(keys::Down)}}}},
+      {"a begun sequence given up at a quiet look after 500 ms",
+       {{0.0, arrived, "\x1b[1;", {}}, {0.5, waiting, "", {}}, {0.6, waiting, "x", {"'x'"}}}},
+      {"bytes that arrived after the wait find it run out",
+       {{0.0, arrived, "\x1b", {}}, {0.050, arrived, "[B", {"#27", "'['", "'B'"}}}},
+  };
+  for (const WaitingCase& c : table) {
+    KeyDecoder decoder;
+    for (const Look& look : c.looks) {
+      if (look.how == How::Arrived) {
+        decoder.feed(look.bytes, look.at);
+      } else {
+        decoder.feedWaiting(look.bytes, look.at);
+      }
+      EXPECT_EQ(join(drain(decoder)), join(look.expected))
+          << c.name << ": at t=" << look.at << (look.how == How::Arrived ? " arrived " : " found ")
+          << visible(look.bytes);
+    }
+  }
+}
+
 TEST(KeyDecoder, SaysWhenItHoldsBytesAndUntilWhen) {
   KeyDecoder decoder;
   EXPECT_FALSE(decoder.holding());

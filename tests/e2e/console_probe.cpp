@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
       c.endProgram();
     }
     if (key == "!") throw std::runtime_error("uncaught on purpose");
+    if (scene == "end" && key == "m") c.setMouseReporting(true);
     if (scene == "cursor") {
       if (key == "h") c.locate({}, {}, 0);
       if (key == "s") c.locate({}, {}, 1);

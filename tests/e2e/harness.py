@@ -91,7 +91,12 @@ _AIXTERM_BG = {code + 10: name for code, name in _AIXTERM_FG.items()}
 
 class _Screen(pyte.Screen):
     """pyte's screen, except that the bright colours 90-97 and 100-107 are
-    colours of their own: pyte turns them into bold, which then sticks."""
+    colours of their own (pyte turns them into bold, which then sticks), and
+    CAN and SUB outside a sequence do nothing, as in xterm, VTE and tmux
+    (pyte draws them as characters)."""
+
+    def draw(self, data):
+        super().draw(data.replace("\x18", "").replace("\x1a", ""))
 
     def select_graphic_rendition(self, *attrs):
         pending = []

@@ -1,10 +1,14 @@
 """The terminal handed back in order: at the end, on signals, on a stop and
 continue; the refusal to run without a terminal; the too-small notice."""
 
+import fcntl
 import os
+import select
 import signal
+import struct
 import subprocess
 import termios
+import time
 import unittest
 
 import harness
@@ -46,18 +50,63 @@ class TerminalBack(unittest.TestCase):
             self.assert_restored(s)
 
     def test_signals_restore_the_terminal_then_end_the_program_by_the_signal(self):
-        cases = [
-            ("SIGTERM", lambda s: s.kill(signal.SIGTERM), -signal.SIGTERM),
-            ("SIGHUP", lambda s: s.kill(signal.SIGHUP), -signal.SIGHUP),
-            ("SIGQUIT", lambda s: s.kill(signal.SIGQUIT), -signal.SIGQUIT),
-            ("Ctrl-C typed", lambda s: s.send(harness.CTRL_C), -signal.SIGINT),
-        ]
+        def sent(number):
+            return lambda s: s.kill(number)
+
+        # Every signal whose default action ends a process, the faults among
+        # them, sent from outside.
+        cases = [(signal.Signals(n).name, sent(n), -n) for n in (
+            signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2,
+            signal.SIGALRM, signal.SIGPIPE, signal.SIGVTALRM, signal.SIGPROF, signal.SIGXCPU,
+            signal.SIGXFSZ, signal.SIGPWR, signal.SIGSTKFLT, signal.SIGTRAP, signal.SIGSYS,
+            signal.SIGIO, signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL)]
+        cases.append(("SIGRTMIN", sent(signal.SIGRTMIN), -signal.SIGRTMIN))
+        cases.append(("Ctrl-C typed", lambda s: s.send(harness.CTRL_C), -signal.SIGINT))
         for name, deliver, status in cases:
-            with self.subTest(name), probe("mouse") as s:
+            with self.subTest(name), probe("end") as s:
+                s.send(b"m")  # mouse reporting on
                 s.wait_for(lambda s: s.mode_set(1000) and s.screen.cursor.hidden)
                 deliver(s)
                 self.assertEqual(s.wait_exit(), status)
                 self.assert_restored(s)
+                # The screen stays as it stood, the cursor below its text.
+                self.assertEqual(s.row_text(1).rstrip(), "first row")
+                self.assertEqual(s.cursor(), (4, 1, True))
+
+    def test_a_hang_up_without_sighup_ends_the_program_as_sighup(self):
+        # The program's own session, without the terminal as its controlling
+        # one: closing the other end sends it no SIGHUP, its reads fail.
+        master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        env = dict(os.environ, TERM="xterm-256color", LC_ALL="C.UTF-8")
+        program = subprocess.Popen([harness.binary("console_probe"), "keys"], stdin=slave,
+                                   stdout=slave, stderr=slave, start_new_session=True, env=env)
+        os.close(slave)
+        try:
+            select.select([master], [], [], 5.0)
+            os.read(master, 65536)
+        finally:
+            os.close(master)
+        self.assertEqual(program.wait(timeout=5), -signal.SIGHUP)
+
+    def test_a_terminal_that_reads_nothing_does_not_hold_off_a_signal(self):
+        with probe("keys") as s:
+            s.wait_for(lambda s: s.screen.cursor.hidden)
+            # Keys whose answers fill the terminal's output, which nobody reads.
+            os.set_blocking(s.fd, False)
+            end = time.monotonic() + 1.0
+            while time.monotonic() < end:
+                try:
+                    os.write(s.fd, b"a" * 512)
+                except BlockingIOError:
+                    time.sleep(0.01)
+            s.kill(signal.SIGTERM)
+            end = time.monotonic() + 3.0
+            while s._poll_exit() is None and time.monotonic() < end:
+                time.sleep(0.02)
+            self.assertEqual(s._poll_exit(), -signal.SIGTERM, "still running, blocked on output")
+            os.set_blocking(s.fd, True)
+            self.assertTrue(s.termios_flags()[3] & termios.ECHO, "echo back on")
 
     def test_an_uncaught_exception_restores_the_terminal_before_the_end(self):
         with probe("mouse") as s:
@@ -77,9 +126,19 @@ class TerminalBack(unittest.TestCase):
             s.wait_for(lambda s: "typed while stopped" not in s.text() and
                        s.row_text(3).startswith("\u25ba mark") and s.screen.cursor.hidden)
             self.assertEqual(s.row_text(1)[:7], "F0   F1")
+            # What was typed while stopped and nobody read it is kept, as
+            # input typed around a continue must be.
             s.send(b"z")
-            s.wait_for("key 122 #1")
+            s.wait_for(lambda s: s.row_text(22).startswith("key 122 #%d" % (len("typed while stopped") + 1)))
             self.assertFalse(s.termios_flags()[3] & termios.ECHO, "raw mode again")
+
+    def test_keys_typed_around_a_continue_are_kept(self):
+        with probe("keys") as s:
+            s.wait_for(lambda s: s.screen.cursor.hidden)
+            for _ in range(30):
+                s.send(b"a")
+                s.kill(signal.SIGCONT)
+            s.wait_for("key 97 #30")
 
 
 class NotATerminal(unittest.TestCase):

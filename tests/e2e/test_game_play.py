@@ -5,7 +5,7 @@ game-over prompt. Rows and columns are 1-based, as on the game's screen."""
 
 import unittest
 
-from harness import ESC, UP, Session, binary, mouse_sgr
+from harness import DOWN, ESC, UP, Session, binary, mouse_sgr
 from board_layout import slot_column, slot_row
 from screen_player import BOOK_NUMBERS, BOOKS, cell_text, path, position_number
 
@@ -120,6 +120,47 @@ class GamePlayTest(unittest.TestCase):
         self.assertEqual(session.wait_exit(), 0)
         self.assertEqual(session.row_text(20)[9:35], "Quitting already? (Y/N): Y")
         self.assertFalse(session.mode_set(1003), "mouse reporting is off at the end")
+
+    def test_keys_and_reports_in_one_write_are_taken_in_order(self):
+        session = self.start("11", "E")
+        board = Board(session, 4)
+        genesis = board.slot_of[1]
+        column, row = pointer_over(genesis)
+        session.send(mouse_sgr(3, column, row, motion=True))
+        session.wait_for(lambda s: Board(s, 4).cursor == genesis)
+        # A click on Genesis, then an arrow: the click is judged where it was.
+        session.send(mouse_sgr(0, column, row) + mouse_sgr(0, column, row, press=False) + DOWN)
+        self.wait_for_text(session, 2, "  1.Genesis")
+        session.wait_for(lambda s: s.row_text(21)[20:64].split() == ["65", "0", "100"])
+
+        # The pointer onto Exodus, then SPACE: judged at Exodus.
+        board = Board(session, 5)
+        exodus = board.slot_of[2]
+        self.assertNotIn(exodus, (genesis, board.cursor), "the pointer must move the cursor")
+        column, row = pointer_over(exodus)
+        session.send(mouse_sgr(3, column, row, motion=True) + b" ")
+        self.wait_for_text(session, 3, "  2.Exodus")
+
+        # The pointer onto Leviticus, then a click: judged at Leviticus.
+        board = Board(session, 6)
+        leviticus = board.slot_of[3]
+        self.assertNotIn(leviticus, (exodus, board.cursor), "the pointer must move the cursor")
+        column, row = pointer_over(leviticus)
+        session.send(mouse_sgr(3, column, row, motion=True) + mouse_sgr(0, column, row) +
+                     mouse_sgr(0, column, row, press=False))
+        self.wait_for_text(session, 4, "  3.Leviticus")
+        session.wait_for(lambda s: s.row_text(21)[20:64].split() == ["63", "0", "100"])
+
+    def test_an_arrow_cut_off_after_its_escape_by_a_long_write_is_still_an_arrow(self):
+        session = self.start("7", "E")
+        self.assertEqual(Board(session, 4).cursor, 4)
+        # Arrows down and up keep the game drawing. 4097 bytes: the pty's
+        # line discipline hands over 4095 at first, the last of them the ESC.
+        session.send((DOWN + UP) * 682 + b"xx" + DOWN)
+        session.wait_for(lambda s: Board(s, 4).cursor == 5)
+        session.pump(0.2)
+        self.assertNotIn("Quitting already?", session.text())
+        self.assertEqual(Board(session, 4).cursor, 5)
 
     def test_whole_game_by_mouse_then_new_list(self):
         session = self.start("23", "E", "bw")

@@ -147,6 +147,19 @@ TEST(QuitPrompt, ClicksWhileItAsksAreNotRead) {
   EXPECT_EQ(rig.w.state.nextBook, 2) << "a click after the prompt picks";
 }
 
+TEST(QuitPrompt, AButtonPressedWhileItAsksAndHeldPastNDoesNotPick) {
+  GameRig rig;
+  rig.newGame(fakes::orderWith({}));
+  const auto [column, row] = GameRig::nameCell(4);
+  rig.then(fakes::pointerAt(column, row)).then(keys::escape).then(fakes::pressAt(column, row));
+  rig.then("n").then(fakes::releaseAt(column, row)).inspect([&] {
+    EXPECT_EQ(rig.w.state.nextBook, 1) << "nothing picked";
+  });
+  rig.then(fakes::clickAt(column, row));
+  ASSERT_FALSE(rig.play());
+  EXPECT_EQ(rig.w.state.nextBook, 2) << "a click after the release picks";
+}
+
 TEST(QuitPrompt, AnswerYesEndsTheProgram) {
   for (const char* yes : {"Y", "y"}) {
     GameRig rig;
@@ -211,11 +224,13 @@ TEST(Pointer, FollowingAndClicking) {
   EXPECT_FALSE(g.hintShowing);
 }
 
+// One report that carries both a new position and a press: its pass moves
+// the cursor and does not pick.
 TEST(Pointer, APressInThePassThatMovesTheCursorDoesNotPick) {
   GameRig rig;
   rig.newGame(fakes::orderWith({}));
   const auto [column, row] = over(20);
-  rig.then(fakes::pointerAt(column, row) + fakes::clickAt(column, row));
+  rig.then(fakes::clickAt(column, row));
   rig.inspect([&] {
     EXPECT_EQ(rig.w.state.cursorSlot, 20);
     EXPECT_EQ(rig.w.state.errorCount, 0);

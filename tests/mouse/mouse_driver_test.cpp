@@ -115,6 +115,7 @@ TEST(MouseSlot, PressDetectionOverSeveralCalls) {
     std::string report;  // empty: nothing new from the terminal
     std::int16_t newlyPressed;
   };
+  // A step is one pass: one pollKey, which takes the oldest report waiting.
   const Step steps[] = {
       {"moved there", fakes::pointerAt(column, row), 0},
       {"pressed", fakes::pressAt(column, row), 1},
@@ -124,10 +125,12 @@ TEST(MouseSlot, PressDetectionOverSeveralCalls) {
       {"up", "", 0},
       {"pressed again", fakes::pressAt(26, row), 1},
       {"right button added while left held", "\x1b[<2;26;2M", 0},
-      {"both released", fakes::releaseAt(26, row) + "\x1b[<2;26;2m", 0},
+      {"both released: the left first", fakes::releaseAt(26, row) + "\x1b[<2;26;2m", 0},
+      {"then the right, in the next pass", "", 0},
       {"a quick click, press and release in one read", fakes::clickAt(26, row), 1},
-      {"another click, with no read between", fakes::clickAt(26, row), 0},
-      {"seen at the next read", "", 1},
+      {"its release, and a second click in one read behind it", fakes::clickAt(26, row), 0},
+      {"the second press, in its own pass", "", 1},
+      {"its release", "", 0},
       {"after the click", "", 0},
       {"right button alone", "\x1b[<2;26;2M", 4},
       {"right released", "\x1b[<2;26;2m", 0},

@@ -2,6 +2,7 @@
 // scripted input and recorded output. Nothing here sleeps.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <string>
@@ -59,9 +60,13 @@ class FakeTerminal : public console::Terminal {
     ++reads;
     lastReadWait = waitMilliseconds;
     if (waitMilliseconds > longestReadWait) longestReadWait = waitMilliseconds;
+    if (waitMilliseconds == untilInput) ++unboundedReads;
     if (chunks.empty()) {
-      // Stands in for the real wait, so that timeouts run out without sleeping.
-      if (idleReadsAdvanceClock) clock_.advance(waitMilliseconds / 1000.0);
+      // Stands in for the real wait, so that timeouts run out without
+      // sleeping: the clock runs by the wait asked, or by longestIdleSeconds
+      // when that is shorter or the wait has no limit, as if a signal had
+      // ended it.
+      if (idleReadsAdvanceClock) clock_.advance(idleSeconds(waitMilliseconds));
       if (onIdleRead) onIdleRead();
       return {};
     }
@@ -81,10 +86,16 @@ class FakeTerminal : public console::Terminal {
   std::string output;
   int writes = 0;
   int restores = 0;
-  // Reads so far, and the wait asked for on the last one and the longest.
+  // Reads so far, and the wait asked for on the last one (untilInput, -1,
+  // for no limit) and the longest with a limit; the reads with no limit.
   int reads = 0;
   int lastReadWait = -1;
   int longestReadWait = 0;
+  int unboundedReads = 0;
+  // The most an idle read lets the clock run: the program's passes come as
+  // often as they did while the console waited 10 ms at most, so the
+  // scripted world answers at the same moments.
+  double longestIdleSeconds = 0.010;
   // The clock's time at the last read that gave input.
   double lastInputAt = -1e9;
   bool idleReadsAdvanceClock = true;
@@ -97,6 +108,11 @@ class FakeTerminal : public console::Terminal {
   console::TerminalSize terminalSize{};
 
  private:
+  double idleSeconds(int waitMilliseconds) const {
+    if (waitMilliseconds == untilInput) return longestIdleSeconds;
+    return std::min(waitMilliseconds / 1000.0, longestIdleSeconds);
+  }
+
   ManualClock& clock_;
 };
 

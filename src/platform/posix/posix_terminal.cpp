@@ -3,9 +3,17 @@
 // TIOCGWINSZ, and the signal handling that gives the terminal back.
 //
 // What the signal handlers need lives in one static record, prepared before
-// any handler can run: the saved and raw modes and a fixed byte string that
-// resets the terminal. A handler only writes that string, calls tcsetattr
-// and sets flags, all async-signal-safe.
+// any handler can run: the saved and raw modes, a fixed byte string that
+// resets the terminal and the bytes that park the cursor below the text
+// shown (given anew at each present). A handler only writes those bytes,
+// calls tcsetattr and fcntl, sets flags and writes a byte to the wake-up
+// pipe, all async-signal-safe; it never waits long on a terminal that has
+// stopped reading.
+//
+// The wake-up pipe (the self-pipe trick): a handler that has something for
+// the program to do writes a byte to it, and read() waits on it beside the
+// terminal, so that the wait ends whichever thread the signal landed on and
+// even when it lands just before the wait begins.
 #include "platform/posix/posix_terminal.h"
 
 #include <fcntl.h>
@@ -14,6 +22,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <string>
 
 #include "console/terminal_modes.h"
@@ -32,26 +42,53 @@ namespace platform {
 
 namespace {
 
-// Then the cursor goes below the 80x25 screen, so that the shell's prompt
-// does not land on it: row 26 on a taller terminal, else a line feed from
-// row 25 that scrolls the screen up by one line.
-constexpr char parkTall[] = "\x1b[26;1H";
-constexpr char parkShort[] = "\x1b[25;1H\r\n";
+// Every signal whose default action ends the process and that a handler
+// may catch: each puts the terminal back, then ends the process as it
+// would have. The faults among them run their handler on the alternate
+// stack, so that a stack overflow can still give the terminal back.
+constexpr int deathSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGABRT, SIGUSR1, SIGUSR2,   SIGPIPE,
+    SIGALRM,   SIGXCPU, SIGXFSZ, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT, SIGSYS,
+    SIGVTALRM, SIGTRAP, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
+};
+constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
-constexpr int deathSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
+// The same for each real-time signal, whose numbers the C library knows
+// only at run time.
+template <typename Action>
+void forEachDeathSignal(Action action) {
+  for (int signal : deathSignals) action(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) action(signal);
+}
+
+// How long the signal path may wait on a terminal that takes its bytes
+// slowly; one that takes none gets what fits, and the process ends anyway.
+constexpr long signalWriteNanoseconds = 100'000'000;
+
+// CAN ends any sequence the program was cut off in the middle of, so that
+// the reset that follows is read as a sequence of its own.
+constexpr char cancelSequence = '\x18';
+
+// The most one read takes: a flood of input is given to the program in
+// pieces it can decode while it keeps reading.
+constexpr std::size_t maxReadBytes = 1 << 16;
 
 struct Shared {
   // Colours back to the terminal's own and every mode the program changes
   // put back (console::terminalReset), prepared before any handler can run.
   std::array<char, 128> reset{};
   std::size_t resetLength = 0;
+  // The end position (Terminal::setEndPosition), changed with signals blocked.
+  std::array<char, 16> park{};
+  std::size_t parkLength = 0;
   termios saved{};
   termios raw{};
   volatile sig_atomic_t active = 0;   // raw mode is ours to undo
   volatile sig_atomic_t touched = 0;  // something has been written
   volatile sig_atomic_t repaint = 0;  // the screen must be painted anew
   volatile sig_atomic_t resized = 1;  // the size must be read again
-  volatile sig_atomic_t tall = 0;     // the terminal has more than 25 rows
+  int wakeRead = -1;                  // the wake-up pipe, both ends non-blocking
+  int wakeWrite = -1;
 };
 
 Shared shared;
@@ -73,28 +110,77 @@ void writeAll(const char* bytes, std::size_t length) {
   }
 }
 
-// Async-signal-safe: the reset string and the saved modes.
+long nanosecondsSince(const timespec& start) {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1'000'000'000L + (now.tv_nsec - start.tv_nsec);
+}
+
+// Async-signal-safe, and bounded: the terminal is written without blocking,
+// for at most signalWriteNanoseconds all told. The file's flags are shared
+// with the shell, so O_NONBLOCK goes off again before the handler ends.
+void writeWithoutWaiting(const char* const* parts, const std::size_t* lengths, int count) {
+  const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags >= 0) ::fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
+  timespec start{};
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  for (int i = 0; i < count; ++i) {
+    const char* bytes = parts[i];
+    std::size_t left = lengths[i];
+    while (left > 0) {
+      const ssize_t n = ::write(STDOUT_FILENO, bytes, left);
+      if (n > 0) {
+        bytes += n;
+        left -= static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      const long waited = nanosecondsSince(start);
+      if (n < 0 && errno == EAGAIN && waited < signalWriteNanoseconds) {
+        pollfd p{STDOUT_FILENO, POLLOUT, 0};
+        ::poll(&p, 1, static_cast<int>((signalWriteNanoseconds - waited) / 1'000'000 + 1));
+        continue;
+      }
+      i = count;  // the terminal takes nothing more: give up the rest
+      break;
+    }
+  }
+  if (flags >= 0) ::fcntl(STDOUT_FILENO, F_SETFL, flags);
+}
+
+// Async-signal-safe: the reset string, the end position and the saved modes.
 void giveBackTerminal() {
   if (!shared.active) return;
   if (shared.touched) {
-    writeAll(shared.reset.data(), shared.resetLength);
-    if (shared.tall) {
-      writeAll(parkTall, sizeof parkTall - 1);
-    } else {
-      writeAll(parkShort, sizeof parkShort - 1);
-    }
+    const char* parts[] = {&cancelSequence, shared.reset.data(), shared.park.data()};
+    const std::size_t lengths[] = {1, shared.resetLength, shared.parkLength};
+    writeWithoutWaiting(parts, lengths, 3);
   }
   // TCSAFLUSH also drops input not yet read, so that mouse reports still
   // on their way do not reach the shell.
   ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &shared.saved);
 }
 
+bool isFault(int signal) {
+  return std::find(std::begin(faultSignals), std::end(faultSignals), signal) !=
+         std::end(faultSignals);
+}
+
 void setHandler(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = SA_RESTART | (isFault(signal) ? SA_ONSTACK : 0);
   ::sigaction(signal, &action, nullptr);
+}
+
+// The alternate stack of the main thread, for the faults' handler.
+void setUpAlternateStack() {
+  static std::array<char, std::size_t{64} * 1024> stack{};
+  stack_t alternate{};
+  alternate.ss_sp = stack.data();
+  alternate.ss_size = stack.size();
+  ::sigaltstack(&alternate, nullptr);
 }
 
 void reraise(int signal) {
@@ -112,27 +198,59 @@ void onDeathSignal(int signal) {
   reraise(signal);
 }
 
+// Async-signal-safe: a full pipe already holds a wake-up.
+void wakeTheWait() {
+  if (shared.wakeWrite < 0) return;
+  const char byte = 0;
+  (void)!::write(shared.wakeWrite, &byte, 1);
+}
+
 void onStopSignal(int) {
   const int savedErrno = errno;
   giveBackTerminal();
   reraise(SIGTSTP);
-  // Continued.
+  // Continued. TCSANOW keeps what was typed since: only the stop flushes.
   setHandler(SIGTSTP, onStopSignal);
-  if (shared.active) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &shared.raw);
+  if (shared.active) ::tcsetattr(STDIN_FILENO, TCSANOW, &shared.raw);
   shared.repaint = 1;
+  wakeTheWait();
   errno = savedErrno;
 }
 
 void onContinueSignal(int) {
   const int savedErrno = errno;
-  if (shared.active) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &shared.raw);
+  if (shared.active) ::tcsetattr(STDIN_FILENO, TCSANOW, &shared.raw);
   shared.repaint = 1;
+  wakeTheWait();
   errno = savedErrno;
 }
 
 void onWindowChange(int) {
+  const int savedErrno = errno;
   shared.resized = 1;
   shared.repaint = 1;
+  wakeTheWait();
+  errno = savedErrno;
+}
+
+// Made once for the life of the process; a process that cannot make it
+// still runs, its waits ended by input alone.
+void openWakePipe() {
+  if (shared.wakeRead >= 0) return;
+  int ends[2];
+  if (::pipe(ends) != 0) return;
+  for (int end : ends) {
+    ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
+    ::fcntl(end, F_SETFD, FD_CLOEXEC);
+  }
+  shared.wakeRead = ends[0];
+  shared.wakeWrite = ends[1];
+}
+
+void drainWakePipe() {
+  char bytes[64];
+  while (::read(shared.wakeRead, bytes, sizeof bytes) > 0) {
+  }
 }
 
 void onTerminate() {
@@ -149,7 +267,7 @@ void atExit() {
 sigset_t handledSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal : deathSignals) sigaddset(&set, signal);
+  forEachDeathSignal([&set](int signal) { sigaddset(&set, signal); });
   sigaddset(&set, SIGTSTP);
   sigaddset(&set, SIGCONT);
   sigaddset(&set, SIGWINCH);
@@ -201,7 +319,10 @@ PosixTerminal::PosixTerminal() {
   shared.touched = 0;
   shared.repaint = 0;
   shared.resized = 1;
-  for (int signal : deathSignals) setHandler(signal, onDeathSignal);
+  shared.parkLength = 0;
+  openWakePipe();
+  setUpAlternateStack();
+  forEachDeathSignal([](int signal) { setHandler(signal, onDeathSignal); });
   setHandler(SIGTSTP, onStopSignal);
   setHandler(SIGCONT, onContinueSignal);
   setHandler(SIGWINCH, onWindowChange);
@@ -222,31 +343,50 @@ PosixTerminal::~PosixTerminal() {
   ::sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+// Signals may land in the middle of a write: one that ends the program must
+// end it even while the terminal takes no output, and its reset begins with
+// CAN, which ends whatever sequence was cut off.
 void PosixTerminal::write(std::string_view bytes) {
-  // Signals wait until the write is done, so that the reset string never
-  // lands inside an escape sequence.
+  shared.touched = 1;
+  writeAll(bytes.data(), bytes.size());
+}
+
+void PosixTerminal::setEndPosition(std::string_view bytes) {
   const sigset_t set = handledSignals();
   sigset_t old;
   ::sigprocmask(SIG_BLOCK, &set, &old);
-  shared.touched = 1;
-  writeAll(bytes.data(), bytes.size());
+  shared.parkLength = std::min(bytes.size(), shared.park.size());
+  std::copy_n(bytes.data(), shared.parkLength, shared.park.data());
   ::sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+// A wake-up from a signal ends the wait with nothing read; the caller takes
+// the signal's flags at its next present.
 std::string PosixTerminal::read(int waitMilliseconds) {
-  if (inputGone_) {
-    ::poll(nullptr, 0, waitMilliseconds);
-    return {};
-  }
-  pollfd p{STDIN_FILENO, POLLIN, 0};
-  if (::poll(&p, 1, waitMilliseconds) <= 0) return {};
+  pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {shared.wakeRead, POLLIN, 0}};
+  const int ready = ::poll(p, 2, waitMilliseconds);
+  // A poll cut short by the handler itself leaves its byte in the pipe too.
+  if (ready < 0 || (p[1].revents & POLLIN)) drainWakePipe();
+  if (ready <= 0 || p[0].revents == 0) return {};
+  // Raw mode reads return at once (VMIN 0, VTIME 0): the loop takes all
+  // that is there, so that a sequence cut by the read size stays whole.
+  std::string bytes;
   char buffer[4096];
-  const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-  if (n > 0) return std::string(buffer, static_cast<std::size_t>(n));
-  if ((n < 0 && errno == EIO) || (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-    inputGone_ = true;
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(n));
+      if (bytes.size() < maxReadBytes) continue;
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (bytes.empty() &&
+               ((n < 0 && errno == EIO) || (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)))) {
+      // The terminal hung up, whether or not a SIGHUP came with it: the
+      // program ends as that signal would end it.
+      onDeathSignal(SIGHUP);
+    }
+    return bytes;
   }
-  return {};
 }
 
 console::TerminalSize PosixTerminal::size() {
@@ -259,7 +399,6 @@ console::TerminalSize PosixTerminal::size() {
     } else {
       size_ = console::TerminalSize{};
     }
-    shared.tall = size_.rows > 25 ? 1 : 0;
   }
   return size_;
 }

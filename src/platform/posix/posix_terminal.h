@@ -3,11 +3,13 @@
 //
 // PosixTerminal owns the terminal modes for the life of the program. Every
 // way out puts them back: endProgram (through restore), return from main
-// (the destructor), exit() (an atexit hook), std::terminate, and the signals
-// SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGABRT, after which the program dies
-// by the same signal. SIGTSTP puts the terminal back and stops; SIGCONT takes
-// raw mode again and asks for a repaint, as SIGWINCH does. Only one
-// PosixTerminal may exist at a time.
+// (the destructor), exit() (an atexit hook), std::terminate, and every
+// catchable signal whose default action ends the process (the faults
+// included), after which the program dies by the same signal; input that is
+// gone (the terminal hung up, with or without a SIGHUP) ends it as SIGHUP
+// would. SIGTSTP puts the terminal back and stops; SIGCONT takes raw mode
+// again, keeping what was typed, and asks for a repaint, as SIGWINCH does.
+// Only one PosixTerminal may exist at a time.
 #pragma once
 
 #include <string>
@@ -27,6 +29,7 @@ class PosixTerminal final : public console::Terminal {
   PosixTerminal& operator=(const PosixTerminal&) = delete;
 
   void write(std::string_view bytes) override;
+  void setEndPosition(std::string_view bytes) override;
   std::string read(int waitMilliseconds) override;
   console::TerminalSize size() override;
   bool utf8() const override { return utf8_; }
@@ -38,7 +41,6 @@ class PosixTerminal final : public console::Terminal {
  private:
   bool utf8_ = false;
   bool canReportMouse_ = false;
-  bool inputGone_ = false;  // the terminal hung up: reads only wait
   console::TerminalSize size_;
 };
 

@@ -1,0 +1,21 @@
+// Blocking the asynchronous signals on one thread, through pthread_sigmask.
+#include "platform/posix/signal_mask.h"
+
+#include <pthread.h>
+
+#include <initializer_list>
+
+namespace platform {
+
+AsyncSignalsBlocked::AsyncSignalsBlocked() {
+  sigset_t set;
+  sigfillset(&set);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&set, fault);
+  ::pthread_sigmask(SIG_BLOCK, &set, &saved_);
+}
+
+AsyncSignalsBlocked::~AsyncSignalsBlocked() {
+  ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+}
+
+}  // namespace platform

@@ -1,0 +1,106 @@
+"""The real game idle in a pseudo-terminal: it does not wake while nothing is
+due. Counts the context switches of every thread of the process (the main
+thread and the playback thread) over 2 s: none on the instructions screen,
+one wake a second on the board, where the clock steps. A wake is one
+voluntary switch (the thread waits again); the write of the clock's new
+figure may add an involuntary one, when the kernel's terminal work it queues
+takes the processor from the thread. A resize still wakes
+the main thread at once, whichever thread the kernel gives the signal to.
+
+The run sends standard error to a file that must stay empty: the tests run
+where there is no sound device."""
+
+import glob
+import os
+import signal
+import tempfile
+import time
+import unittest
+
+import harness
+
+MENU_PROMPT = "When ready, press <O>ption change, <R>eview or <G>ame."
+IDLE_SECONDS = 2.0
+
+
+def context_switches(pid):
+    """(voluntary, involuntary) switches of every thread of the process."""
+    voluntary = involuntary = 0
+    for status in glob.glob("/proc/%d/task/*/status" % pid):
+        with open(status) as stream:
+            for line in stream:
+                if line.startswith("voluntary_ctxt_switches"):
+                    voluntary += int(line.split()[1])
+                elif line.startswith("nonvoluntary_ctxt_switches"):
+                    involuntary += int(line.split()[1])
+    return voluntary, involuntary
+
+
+def threads(pid):
+    return len(glob.glob("/proc/%d/task/*" % pid))
+
+
+class IdleWakeups(unittest.TestCase):
+    def start(self):
+        handle, stderr_path = tempfile.mkstemp(prefix="quarndellix-stderr-")
+        os.close(handle)
+        self.addCleanup(os.unlink, stderr_path)
+        argv = ["/bin/sh", "-c", 'exec "$0" "$@" 2>"$QUARNDELLIX_STDERR"',
+                harness.binary("quarndellix")]
+        session = harness.Session(argv, env={"QUARNDELLIX_STDERR": stderr_path})
+        self.addCleanup(session.close)
+        session.wait_for(lambda s: s.row_text(23).rstrip() == MENU_PROMPT)
+        return session
+
+    def switches_while_idle(self, session):
+        session.pump(0.3)  # the program settles into its wait
+        before = context_switches(session.pid)
+        time.sleep(IDLE_SECONDS)  # the program's output waits in the pty meanwhile
+        after = context_switches(session.pid)
+        session.pump(0.05)
+        return after[0] - before[0], after[1] - before[1]
+
+    def test_no_wakeups_on_the_instructions_and_one_a_second_beside_the_clock(self):
+        s = self.start()
+        self.assertEqual(threads(s.pid), 2, "the main thread and the playback thread")
+        self.assertEqual(self.switches_while_idle(s), (0, 0), "instructions screen")
+        s.send("g")
+        s.wait_for(lambda s: s.row_text(22)[9:13] == "TIME")
+        for screen in ("board", "quit prompt"):
+            voluntary, involuntary = self.switches_while_idle(s)
+            self.assertLessEqual(voluntary, 3, "wakes over 2 s, " + screen)
+            self.assertLessEqual(involuntary, voluntary, "at most one more a wake, " + screen)
+            if screen == "board":
+                s.send("\x1b")
+                s.wait_for("Quitting already? (Y/N):", timeout=1.0)
+        s.send("y")
+        self.assertEqual(s.wait_exit(), 0)
+
+    def test_the_playback_thread_leaves_the_signals_to_the_main_thread(self):
+        s = self.start()
+        blocked = {}
+        for status in glob.glob("/proc/%d/task/*/status" % s.pid):
+            with open(status) as stream:
+                fields = dict(line.split(":", 1) for line in stream if ":" in line)
+            blocked[int(fields["Pid"])] = int(fields["SigBlk"], 16)
+        main = blocked.pop(s.pid)
+        (playback,) = blocked.values()
+        for sig in (signal.SIGWINCH, signal.SIGCONT, signal.SIGTSTP, signal.SIGINT,
+                    signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+            bit = 1 << (sig - 1)
+            self.assertFalse(main & bit, "%s blocked on the main thread" % sig.name)
+            self.assertTrue(playback & bit, "%s not blocked on the playback thread" % sig.name)
+        for sig in (signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL):
+            self.assertFalse(playback & (1 << (sig - 1)), "%s blocked" % sig.name)
+
+    def test_a_resize_ends_the_idle_wait(self):
+        s = self.start()
+        s.pump(0.3)
+        s.resize(24, 80)
+        s.wait_for("at least 80 x 25", timeout=1.0)
+        s.resize(25, 80)
+        s.wait_for(lambda s: s.row_text(23).rstrip() == MENU_PROMPT, timeout=1.0)
+
+
+if __name__ == "__main__":
+    unittest.main()
