@@ -78,12 +78,15 @@ try {
     return metrics.find((m) => m.name === 'TaskDuration').value;
   };
   const before = await busy();
+  const wakeUps = await page.evaluate(() => window.quarndellix.wakeUps);
   const started = Date.now();
   await new Promise((resolve) => setTimeout(resolve, 10000));
   const seconds = (Date.now() - started) / 1000;
   const used = (await busy()) - before;
+  const woken = (await page.evaluate(() => window.quarndellix.wakeUps)) - wakeUps;
   console.log(`idle on the start menu for ${seconds.toFixed(1)} s: main thread busy ${(used * 1000).toFixed(0)} ms ` +
-    `(${((100 * used) / seconds).toFixed(2)} % of one core; target 0)`);
+    `(${((100 * used) / seconds).toFixed(2)} % of one core; target 0), ` +
+    `the program woken ${woken} times`);
 } finally {
   await browser.close();
   server.stop();

@@ -80,11 +80,14 @@
       const waiter = page.waiter;
       if (!waiter) return;
       page.waiter = null;
+      ++quarndellix.wakeUps;
       clearTimeout(waiter.timer);
       waiter.wakeUp();
     },
+    // A negative wait has no time limit: only input ends it.
     waitForInput: function (milliseconds, wakeUp) {
-      page.waiter = { wakeUp: wakeUp, timer: setTimeout(page.wake, milliseconds) };
+      const timer = milliseconds >= 0 ? setTimeout(page.wake, milliseconds) : null;
+      page.waiter = { wakeUp: wakeUp, timer: timer };
       // Bytes that came between the program's look and its wait.
       if (page.input.length > 0) setTimeout(page.wake, 0);
     },
@@ -232,6 +235,7 @@
   // end, and (when asked for before the page loads) what goes to Web Audio.
   const quarndellix = {
     terminal: null, ended: false, exitStatus: null,
+    wakeUps: 0,  // how many times a wait for input has ended
     audioLog: window.quarndellixRecordAudio ? [] : null,
     audioState: function () { return audio.context ? audio.context.state : 'none'; },
   };

@@ -73,6 +73,19 @@ describe('the instructions screen', () => {
     });
   }
 
+  test('focus on the terminal at load, and a menu left alone never wakes the program', async () => {
+    const { page } = browser;
+    await openGame(page, server.url);
+    await waitForScreen(page, (r) => row(r, 23).startsWith(instructions.prompt), 'the start menu');
+    assert.equal(await page.evaluate(() => document.activeElement.className), 'xterm-helper-textarea');
+    const before = await page.evaluate(() => window.quarndellix.wakeUps);
+    await page.waitForTimeout(1500);
+    assert.equal(await page.evaluate(() => window.quarndellix.wakeUps), before, 'wake-ups in 1.5 s idle');
+    await page.keyboard.press('o');
+    await waitForScreen(page, (r) => r.some((line) => line.includes('Select new mode')), 'the mode screen');
+    assert.ok(await page.evaluate(() => window.quarndellix.wakeUps) > before, 'a key wakes it');
+  });
+
   test('the blue background as the browser paints it', async () => {
     const { page } = browser;
     await openGame(page, server.url);

@@ -15,7 +15,8 @@ void pageWrite(const char* bytes, int length);
 // Moves up to capacity of the input bytes that have arrived into buffer;
 // how many it moved.
 int pageTakeInput(char* buffer, int capacity);
-// Waits: returns when an input byte is there, or after milliseconds.
+// Waits: returns when an input byte is there, or after milliseconds (when
+// not negative).
 void pageWaitInput(int milliseconds);
 // Waits: returns after milliseconds, whatever arrives meanwhile.
 void pageSleep(int milliseconds);

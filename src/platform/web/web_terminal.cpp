@@ -15,7 +15,7 @@ void WebTerminal::write(std::string_view bytes) {
 std::string WebTerminal::read(int waitMilliseconds) {
   std::array<char, 4096> buffer{};
   int taken = pageTakeInput(buffer.data(), static_cast<int>(buffer.size()));
-  if (taken == 0 && waitMilliseconds > 0) {
+  if (taken == 0 && waitMilliseconds != 0) {
     pageWaitInput(waitMilliseconds);
     taken = pageTakeInput(buffer.data(), static_cast<int>(buffer.size()));
   }

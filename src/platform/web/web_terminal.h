@@ -13,7 +13,8 @@ namespace platform {
 class WebTerminal final : public console::Terminal {
  public:
   void write(std::string_view bytes) override;
-  // Hands the browser its thread while waiting, so that a wait costs nothing.
+  // Hands the browser its thread while waiting, so that a wait costs nothing;
+  // a wait untilInput sets no timer at all.
   std::string read(int waitMilliseconds) override;
   console::TerminalSize size() override { return {}; }
   // The page's emulator speaks UTF-8 and reports the mouse in every mode the
