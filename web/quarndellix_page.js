@@ -147,6 +147,7 @@
       source.start(when);
     },
     silence: function () {
+      quarndellix.lastSilence = { sources: audio.sources.size, time: audio.time() };
       for (const source of audio.sources) {
         source.onended = null;
         try { source.stop(); } catch (e) { /* never started */ }
@@ -217,7 +218,8 @@
   function ended(status) {
     quarndellix.ended = true;
     quarndellix.exitStatus = status;
-    audio.silence();
+    // The program's end action has silenced its tunes; whatever is left, now.
+    if (audio.sources.size > 0) audio.silence();
     terminal.scrollToTop();
     document.getElementById('status').textContent =
       'The game has ended. Press a key or click to start it again.';
@@ -236,8 +238,10 @@
   const quarndellix = {
     terminal: null, ended: false, exitStatus: null,
     wakeUps: 0,  // how many times a wait for input has ended
+    lastSilence: null,  // what the last silencing cut: sources, audio time
     audioLog: window.quarndellixRecordAudio ? [] : null,
     audioState: function () { return audio.context ? audio.context.state : 'none'; },
+    audioSources: function () { return audio.sources.size; },
   };
   window.quarndellix = quarndellix;
 

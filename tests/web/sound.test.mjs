@@ -111,3 +111,34 @@ test('two wrong picks of one book: tone lengths and frequencies by the tick rule
   await page.waitForFunction(() => window.quarndellix.audioState() === 'suspended');
   assert.deepEqual(browser.errors, []);
 });
+
+test('the end of the program silences a tune at once', async () => {
+  const { page } = browser;
+  await openGame(page, server.url, '/E');
+  await waitForScreen(page, (r) => row(r, 23).startsWith('When ready, press'), 'the start menu');
+  await page.keyboard.press('g');
+  const board = await waitForBoard(page, (b) => b.onBoard(), 'the board');
+  const target = board.slotOf(1);
+  const decoy = target === board.firstUnplaced() ? target + 1 : board.firstUnplaced();
+  for (const key of path(board.cursorSlot(), decoy)) await page.keyboard.press(key);
+  // Three wrong picks in a row queue three tunes, about 0.45 s of sound;
+  // ESC and Y (once the prompt shows, or ESC y would read as Alt-Y) end the
+  // program while they sound.
+  for (const key of ['Space', 'ArrowDown', 'ArrowUp', 'Space', 'ArrowDown', 'ArrowUp', 'Space']) {
+    await page.keyboard.press(key);
+  }
+  await page.waitForFunction(() => window.quarndellix.audioLog.length === 3);
+  await page.keyboard.press('Escape');
+  await waitForScreen(page, (r) => r.some((line) => line.includes('Quitting already?')), 'the quit prompt');
+  await page.keyboard.press('y');
+  await page.waitForFunction(() => window.quarndellix.ended === true);
+  const scheduled = await page.evaluate(() => window.quarndellix.audioLog[2]);
+  const cut = await page.evaluate(() => window.quarndellix.lastSilence);
+  // The end cut the tunes while they sounded, and nothing is left.
+  const tuneEnd = scheduled.when + scheduled.samples.length / scheduled.rate;
+  assert.ok(cut.sources >= 1, `the end found ${cut.sources} tunes scheduled`);
+  assert.ok(cut.time < tuneEnd, `silenced at ${cut.time}, the tune ends at ${tuneEnd}`);
+  assert.equal(await page.evaluate(() => window.quarndellix.audioSources()), 0);
+  await page.waitForFunction(() => window.quarndellix.audioState() === 'suspended');
+  assert.deepEqual(browser.errors, []);
+});
