@@ -50,12 +50,15 @@ after(async () => {
 
 describe('the instructions screen', () => {
   const cases = [
-    { query: '', mode: 'Beginner', paragraph: instructions.beginnerParagraph, paragraphColour: 7 },
-    { query: '/I', mode: 'Intermediate', paragraph: instructions.intermediateParagraph, paragraphColour: 7 },
-    { query: '/E', mode: 'Expert', paragraph: instructions.expertParagraph, paragraphColour: 15 },
+    { query: '', mode: 'Beginner', paragraph: instructions.beginnerParagraph, colours: [7, 1] },
+    { query: '/I', mode: 'Intermediate', paragraph: instructions.intermediateParagraph, colours: [7, 1] },
+    { query: '/E', mode: 'Expert', paragraph: instructions.expertParagraph, colours: [15, 1] },
+    // Black and white, and two options in one word as on a command line.
+    { query: '/E/B', mode: 'Expert', paragraph: instructions.expertParagraph, colours: [15, 0] },
+    { query: '/b%20/i', mode: 'Intermediate', paragraph: instructions.intermediateParagraph, colours: [7, 0] },
   ];
   for (const c of cases) {
-    test(`${c.mode} (query "${c.query}"): every row as the native screen writes it`, async () => {
+    test(`${c.mode} (query "${c.query}"): every row as the native screen writes it, and its colours`, async () => {
       const { page } = browser;
       await openGame(page, server.url, c.query);
       const expected = instructionsScreen(c.paragraph);
@@ -64,11 +67,10 @@ describe('the instructions screen', () => {
       for (let n = 1; n <= 25; ++n) {
         assert.equal(row(rows, n), expected[n - 1], `${c.mode}, row ${n}`);
       }
-      // The paragraph in its colour on the blue of the instructions.
+      // The paragraph in its colour on the instructions' background.
       const cells = await readCells(page, 14, 1, 3);
       for (const cell of cells) {
-        assert.deepEqual([cell.fg, cell.bg], [paletteOf(c.paragraphColour), paletteOf(1)],
-          `${c.mode}, row 14 "${cell.char}"`);
+        assert.deepEqual([cell.fg, cell.bg], c.colours.map(paletteOf), `${c.query}, row 14 "${cell.char}"`);
       }
     });
   }
