@@ -69,6 +69,48 @@ TEST(TunePlayback, TunesPlayedBackToBackSoundAsOneRunOfParts) {
   });
 }
 
+// A wrong pick late in a tune, when the tune is written out and its tail
+// is still being heard: nothing but the tune's own closing rest may stand
+// between it and the next. Once the output has run dry, a tune starts afresh.
+TEST(TunePlayback, ATuneQueuedWhileTheLastIsHeardFollowsItOnTheNextSample) {
+  withinTimeLimit("gap between tunes", 20s, [] {
+    RecordingPlayer p;
+    p.output->removeLimit();
+    p.player->playTune(firstErrorTune);
+    p.player->queue().waitUntilPlayedOut();
+    const std::uint64_t firstEnd = totalSamples(partsOf({firstErrorTune}), 48000);
+    EXPECT_EQ(p.output->samples().size(), firstEnd) << "written past the end of the last part";
+    EXPECT_EQ(p.output->idles(), 1);
+
+    // Still heard: follows on, in the same epoch, as if queued together.
+    p.player->playTune(lastErrorTune);
+    p.player->queue().waitUntilPlayedOut();
+    const auto both = partsOf({firstErrorTune, lastErrorTune});
+    const std::uint64_t bothEnd = totalSamples(both, 48000);
+    auto heard = p.output->samples();
+    ASSERT_EQ(heard.size(), bothEnd);
+    EXPECT_EQ(heard, renderParts(both, 48000, 0, bothEnd));
+    // The first tune's closing rest of one tick, then the second's first tone.
+    const std::uint64_t rest = firstEnd - ticksToSamples(16 * 3 + 15, 48000);
+    EXPECT_EQ(rest, 82u);
+    EXPECT_NE(heard[firstEnd - rest - 1], 0);
+    for (std::uint64_t i = firstEnd - rest; i < firstEnd; ++i) ASSERT_EQ(heard[i], 0) << i;
+    EXPECT_NE(heard[firstEnd], 0) << "the second tune's first sample";
+
+    // Run dry: the next tune starts afresh, in an epoch of its own.
+    p.output->runDry();
+    p.player->playTune(firstErrorTune);
+    p.player->queue().waitUntilPlayedOut();
+    heard = p.output->samples();
+    EXPECT_EQ(p.output->freshStarts(), (std::vector<std::uint64_t>{0, bothEnd}));
+    ASSERT_EQ(heard.size(), bothEnd + firstEnd);
+    EXPECT_EQ(std::vector<std::int16_t>(heard.begin() + static_cast<std::ptrdiff_t>(bothEnd),
+                                        heard.end()),
+              renderParts(partsOf({firstErrorTune}), 48000, 0, firstEnd));
+    EXPECT_EQ(p.output->idles(), 3);
+  });
+}
+
 TEST(TunePlayback, BackgroundTunesReturnAtOnceAndForegroundOnesWhenPlayedOut) {
   withinTimeLimit("foreground", 20s, [] {
     RecordingPlayer p;
@@ -131,6 +173,7 @@ class Forwarding final : public SoundOutput {
   std::size_t periodFrames() const override { return to_.periodFrames(); }
   void write(std::span<const std::int16_t> samples) override { to_.write(samples); }
   void idle() override { to_.idle(); }
+  bool sounding() const override { return to_.sounding(); }
   void discard() override { to_.discard(); }
 
  private:
@@ -174,13 +217,14 @@ TEST(TunePlayback, NullOutputTakesTheQueueAtTheSamePace) {
     const int tunes = 12;  // more parts than the queue holds
     for (int i = 0; i < tunes; ++i) player.playTune(lastErrorTune);
     player.queue().waitUntilPlayedOut();
-    // The clock has run for the tunes' length; each time playback caught up
-    // with the program and fell idle, at most one block more.
+    // The clock has run for the tunes' length and no longer: nothing pads
+    // the last block. Each time playback caught up with the program and fell
+    // idle a new epoch began, whose end rounds down by less than a sample.
     const double seconds =
         static_cast<double>((clock.now() - std::chrono::seconds(100)).count()) / 1e9;
     const double tunesLength = tunes * 372 * 2048.0 / 1193182;
-    EXPECT_GE(seconds, tunesLength);
-    EXPECT_LE(seconds, tunesLength + tunes * 512.0 / 48000);
+    EXPECT_GE(seconds, tunesLength - tunes / 48000.0);
+    EXPECT_LE(seconds, tunesLength);
   });
 }
 

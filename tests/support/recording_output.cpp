@@ -17,6 +17,8 @@ void RecordingOutput::write(std::span<const std::int16_t> samples) {
     changed_.wait(lock, fits);
     heldBack_ = false;
   }
+  if (!sounding_ && !samples.empty()) freshStarts_.push_back(samples_.size());
+  sounding_ = sounding_ || !samples.empty();
   samples_.insert(samples_.end(), samples.begin(), samples.end());
   changed_.notify_all();
 }
@@ -26,9 +28,20 @@ void RecordingOutput::idle() {
   ++idles_;
 }
 
+bool RecordingOutput::sounding() const {
+  std::lock_guard lock(mutex_);
+  return sounding_;
+}
+
 void RecordingOutput::discard() {
   std::lock_guard lock(mutex_);
   discards_.push_back(samples_.size());
+  sounding_ = false;
+}
+
+void RecordingOutput::runDry() {
+  std::lock_guard lock(mutex_);
+  sounding_ = false;
 }
 
 void RecordingOutput::limitTo(std::uint64_t frames) {
@@ -65,6 +78,11 @@ std::vector<std::int16_t> RecordingOutput::samples() const {
 std::vector<std::uint64_t> RecordingOutput::discards() const {
   std::lock_guard lock(mutex_);
   return discards_;
+}
+
+std::vector<std::uint64_t> RecordingOutput::freshStarts() const {
+  std::lock_guard lock(mutex_);
+  return freshStarts_;
 }
 
 int RecordingOutput::idles() const {

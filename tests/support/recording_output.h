@@ -1,6 +1,8 @@
 // An output that keeps every sample it is given, for tests and for writing
 // WAV files. It can hold playback back: with a limit set, a write waits until
 // the limit leaves room for it, so a test decides how far playback gets.
+// What it was given counts as still being heard until the test says the
+// output has run dry; a write after that starts afresh.
 //
 // Positions are in frames (one sample each, mono) since the output was made.
 #pragma once
@@ -25,7 +27,11 @@ class RecordingOutput final : public sound::SoundOutput {
   std::size_t periodFrames() const override { return periodFrames_; }
   void write(std::span<const std::int16_t> samples) override;
   void idle() override;
+  bool sounding() const override;
   void discard() override;
+
+  // Everything written has been heard: the output stops sounding.
+  void runDry();
 
   // From now on, writes wait until their last frame is within the limit.
   void limitTo(std::uint64_t frames);
@@ -38,6 +44,9 @@ class RecordingOutput final : public sound::SoundOutput {
   std::vector<std::int16_t> samples() const;
   // The frame counts at which discard was called.
   std::vector<std::uint64_t> discards() const;
+  // The frame counts at which a write started afresh: the first, and each
+  // after the output had run dry or was discarded.
+  std::vector<std::uint64_t> freshStarts() const;
   int idles() const;
 
  private:
@@ -47,6 +56,8 @@ class RecordingOutput final : public sound::SoundOutput {
   std::condition_variable changed_;
   std::vector<std::int16_t> samples_;
   std::vector<std::uint64_t> discards_;
+  std::vector<std::uint64_t> freshStarts_;
+  bool sounding_ = false;
   int idles_ = 0;
   std::optional<std::uint64_t> limit_;
   bool heldBack_ = false;

@@ -35,9 +35,14 @@ void QueuedTunePlayer::play() {
   std::vector<std::int16_t> block(output_->periodFrames() == 0 ? 512 : output_->periodFrames());
   TuneQueue& queue = *queue_;
   while (queue.waitForWork()) {
+    // A tune that comes while the one before is still being heard follows it
+    // on the next sample; once the output has played out, playback was idle.
+    if (!output_->sounding()) synth.restartEpoch();
     while (!queue.interrupted()) {
-      synth.render(block, queue);
-      output_->write(block);
+      // Up to the end of the last part and no further, so that nothing
+      // stands between it and a tune that comes later.
+      const std::size_t filled = synth.render(block, queue);
+      if (filled > 0) output_->write(std::span(block).first(filled));
       if (!synth.active()) break;
     }
     if (queue.interrupted()) {

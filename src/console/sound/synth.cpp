@@ -41,19 +41,25 @@ Synth::Synth(unsigned rate)
       fadeSamples_(std::max<std::uint64_t>(1, rate_ / 1000)),
       phaseToUnit_(std::ldexp(1.0, -32)) {}
 
+void Synth::restartEpoch() {
+  if (!active_) epochOpen_ = false;
+}
+
 void Synth::stop() {
   active_ = false;
+  epochOpen_ = false;
   previousWasTone_ = false;
   partEnd_ = position_;
 }
 
 void Synth::begin(const PartSource::Taken& next) {
-  if (!active_) {
-    active_ = true;
+  if (!epochOpen_) {
+    epochOpen_ = true;
     epochStart_ = position_;
     epochTicks_ = 0;
     previousWasTone_ = false;
   }
+  active_ = true;
   part_ = next.part;
   partStart_ = epochStart_ + ticksToSamples(epochTicks_, rate_);
   epochTicks_ += static_cast<std::uint64_t>(std::max(0, part_.ticks));
@@ -89,18 +95,16 @@ void Synth::renderTone(std::span<std::int16_t> out) {
   }
 }
 
-void Synth::render(std::span<std::int16_t> out, PartSource& source) {
+std::size_t Synth::render(std::span<std::int16_t> out, PartSource& source) {
   std::size_t done = 0;
   while (done < out.size()) {
     if (position_ >= partEnd_) {
       const auto next = source.take();
       if (!next) {
+        // A tone that ends here has faded out: what follows fades in.
         active_ = false;
         previousWasTone_ = false;
-        std::fill(out.begin() + static_cast<std::ptrdiff_t>(done), out.end(), std::int16_t{0});
-        position_ += out.size() - done;
-        partEnd_ = position_;
-        return;
+        return done;
       }
       begin(*next);
       continue;
@@ -116,6 +120,7 @@ void Synth::render(std::span<std::int16_t> out, PartSource& source) {
     }
     done += n;
   }
+  return done;
 }
 
 std::vector<std::int16_t> renderParts(const std::vector<TunePart>& parts, unsigned rate,
@@ -126,12 +131,15 @@ std::vector<std::int16_t> renderParts(const std::vector<TunePart>& parts, unsign
   std::vector<std::int16_t> block(std::max<std::size_t>(1, blockSize));
   std::vector<std::int16_t> result;
   result.reserve(count);
+  // After the last part, silence.
+  std::uint64_t at = 0;
   while (result.size() < count) {
-    const std::uint64_t at = synth.position();
-    synth.render(block, source);
+    const std::size_t filled = synth.render(block, source);
+    std::fill(block.begin() + static_cast<std::ptrdiff_t>(filled), block.end(), std::int16_t{0});
     for (std::size_t i = 0; i < block.size() && result.size() < count; ++i) {
       if (at + i >= firstSample) result.push_back(block[i]);
     }
+    at += block.size();
   }
   return result;
 }

@@ -5,8 +5,10 @@
 // fall at floor(ticks since the epoch * 2048 * rate / 1193182) samples after
 // the epoch, from the running 64-bit tick total, so a long run of parts
 // never gains or loses a sample; the epoch starts again whenever playback
-// has fallen idle. The output depends only on the parts and the sample index,
-// never on the block sizes it is asked for.
+// has fallen idle. Parts that come while the last one is still being heard
+// follow it on the next sample and continue the epoch. The output depends
+// only on the parts and the sample index, never on the block sizes it is
+// asked for.
 #pragma once
 
 #include <cstddef>
@@ -56,13 +58,19 @@ class Synth {
  public:
   explicit Synth(unsigned rate);
 
-  // Fills out with the next samples. Takes a part from source whenever the
-  // sounding one ends; when none waits, playback falls idle and the rest of
-  // out is silence. Idle, it looks for a part once per call, at its start.
-  void render(std::span<std::int16_t> out, PartSource& source);
+  // Fills out from its start with the next samples and returns how many it
+  // filled. Takes a part from source whenever the sounding one ends; when
+  // none waits, stops at the end of the last part. A part found by a later
+  // call follows on the next sample, in the same epoch, unless
+  // restartEpoch was called in between.
+  std::size_t render(std::span<std::int16_t> out, PartSource& source);
+  // Playback has fallen idle (the output played out what it was given): the
+  // next part begins a new epoch.
+  void restartEpoch();
   // Drops the sounding part at once and falls idle.
   void stop();
 
+  // Whether a part is sounding, that is render has more to give.
   bool active() const { return active_; }
   unsigned rate() const { return rate_; }
   // Samples rendered so far.
@@ -78,6 +86,7 @@ class Synth {
 
   std::uint64_t position_ = 0;
   bool active_ = false;
+  bool epochOpen_ = false;  // whether the next part continues the epoch
   std::uint64_t epochStart_ = 0;
   std::uint64_t epochTicks_ = 0;  // ticks of the parts begun since the epoch
 

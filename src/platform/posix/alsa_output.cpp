@@ -63,9 +63,21 @@ class AlsaOutput final : public sound::SoundOutput {
   }
 
   // What was written plays out; the device then underruns, and the next
-  // write recovers from that quietly.
+  // write recovers from that quietly. A tail shorter than the start
+  // threshold would wait in the buffer unheard: the device is started.
   void idle() override {
-    if (fallback_) fallback_->idle();
+    if (fallback_) {
+      fallback_->idle();
+      return;
+    }
+    if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED) snd_pcm_start(pcm_);
+  }
+
+  // Running is playing out what was written: once the buffer has run dry the
+  // device is in an underrun, and the next write starts it afresh.
+  bool sounding() const override {
+    if (fallback_) return fallback_->sounding();
+    return snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING;
   }
 
   void discard() override {
