@@ -148,15 +148,17 @@ TEST(TunePlayback, EndProgramCutsASoundingTuneAtOnce) {
       }
     });
     ASSERT_TRUE(p.player->queue().waitUntilInterrupted(5s));
-    // Playback finishes the write it is in, and then silences at once.
+    // Playback finishes the write it is in, ramps the tone down and waits
+    // for the output to play out.
     p.output->removeLimit();
     ASSERT_TRUE(readyWithin(ending, 5s));
-    EXPECT_EQ(p.output->discards(), (std::vector<std::uint64_t>{4 * block}));
+    const auto after = p.output->samples();
+    ASSERT_EQ(p.output->drains().size(), 1u);
+    EXPECT_EQ(p.output->drains()[0], after.size());
     EXPECT_EQ(p.player->queue().size(), 0u);
     EXPECT_FALSE(p.player->queue().playing());
-    // Nothing of the tune comes after the cut.
-    const auto after = p.output->samples();
-    for (std::size_t i = 4 * block; i < after.size(); ++i) ASSERT_EQ(after[i], 0) << "sample " << i;
+    // Of the tune, a ramp of at most 2 ms after the cut, and nothing more.
+    EXPECT_EQ(fakes::rampFault(after, 4 * block, 96, toneAmplitude), "");
 
     // The player still plays what comes after.
     p.player->playTune(firstErrorTune);
@@ -174,7 +176,7 @@ class Forwarding final : public SoundOutput {
   void write(std::span<const std::int16_t> samples) override { to_.write(samples); }
   void idle() override { to_.idle(); }
   bool sounding() const override { return to_.sounding(); }
-  void discard() override { to_.discard(); }
+  void drain() override { to_.drain(); }
 
  private:
   RecordingOutput& to_;
@@ -193,9 +195,10 @@ TEST(TunePlayback, DestroyingThePlayerStopsTheSoundingNote) {
     ASSERT_TRUE(queue.waitUntilInterrupted(5s));
     recording.removeLimit();
     ASSERT_TRUE(readyWithin(destroying, 5s));
-    // The block in flight, then silence: not the rest of the note.
-    EXPECT_EQ(recording.samples().size(), 3 * block);
-    EXPECT_EQ(recording.discards(), (std::vector<std::uint64_t>{3 * block}));
+    // The block in flight and a ramp, then silence: not the rest of the note.
+    const auto heard = recording.samples();
+    EXPECT_EQ(fakes::rampFault(heard, 3 * block, 96, toneAmplitude), "");
+    EXPECT_EQ(recording.drains(), (std::vector<std::uint64_t>{heard.size()}));
   });
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/sound/tune_queue.h"
+#include "support/recording_output.h"
 
 namespace sound {
 namespace {
@@ -204,6 +205,47 @@ TEST(SynthRendering, ATuneEndsOnItsLastSampleAndTheNextFollowsOrStartsAnEpoch) {
     }
     EXPECT_EQ(heard, expected) << what;
     EXPECT_EQ(heard.size(), ranDry ? 2 * firstEnd : ticksToSamples(64, rate)) << what;
+  }
+}
+
+// A cut never steps from a level to zero: the tone ramps down from where it
+// stands within the ramp's length (1 ms; no more than 2 ms is asked for),
+// and nothing that waits is taken meanwhile.
+TEST(SynthRendering, ACutRampsTheToneDownFromWhereItStands) {
+  const unsigned rate = 48000;
+  const int fade = static_cast<int>(rate / 1000);
+  // 440 Hz after a rest, a rest, 523 Hz straight into 784 Hz, a rest.
+  const std::vector<TunePart> parts = {{0, 5}, {440, 100}, {0, 5}, {523, 50}, {784, 50}, {0, 5}};
+  const auto placed = place(parts, rate);
+  struct Case {
+    const char* what;
+    std::uint64_t at;   // the first sample after the cut
+    int ramp;           // samples of the ramp
+    double startLevel;  // of full level, where it starts from
+  };
+  const Case cases[] = {
+      {"at full level", placed[1].start + 2000, fade, 1.0},
+      {"while fading in", placed[1].start + 10, fade, 11.0 / (fade + 1)},
+      {"while fading out", placed[1].end - 20, 20, 20.0 / (fade + 1)},
+      {"just before a tone that follows without a fade", placed[3].end - 5, fade, 1.0},
+      {"in a rest", placed[2].start + 3, 0, 0},
+  };
+  for (const Case& c : cases) {
+    PartList source(parts);
+    Synth synth(rate);
+    std::vector<std::int16_t> heard(c.at);
+    ASSERT_EQ(synth.render(heard, source), c.at) << c.what;
+    EXPECT_EQ(heard, renderParts(parts, rate, 0, c.at)) << c.what << ": before the cut";
+    synth.cut();
+    std::vector<std::int16_t> ramp(4096);
+    const std::size_t filled = synth.render(ramp, source);
+    EXPECT_EQ(filled, static_cast<std::size_t>(c.ramp)) << c.what;
+    EXPECT_FALSE(synth.active()) << c.what;
+    EXPECT_LE(filled, synth.rampSamples()) << c.what;
+    if (c.ramp == 0) continue;
+    heard.insert(heard.end(), ramp.begin(), ramp.begin() + static_cast<std::ptrdiff_t>(filled));
+    const int peak = static_cast<int>(std::lround(toneAmplitude * c.startLevel));
+    EXPECT_EQ(fakes::rampFault(heard, c.at, filled, peak), "") << c.what;
   }
 }
 

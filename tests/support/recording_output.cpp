@@ -1,7 +1,9 @@
 // The recording output and the WAV writer.
 #include "support/recording_output.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace fakes {
 
@@ -33,9 +35,9 @@ bool RecordingOutput::sounding() const {
   return sounding_;
 }
 
-void RecordingOutput::discard() {
+void RecordingOutput::drain() {
   std::lock_guard lock(mutex_);
-  discards_.push_back(samples_.size());
+  drains_.push_back(samples_.size());
   sounding_ = false;
 }
 
@@ -75,9 +77,9 @@ std::vector<std::int16_t> RecordingOutput::samples() const {
   return samples_;
 }
 
-std::vector<std::uint64_t> RecordingOutput::discards() const {
+std::vector<std::uint64_t> RecordingOutput::drains() const {
   std::lock_guard lock(mutex_);
-  return discards_;
+  return drains_;
 }
 
 std::vector<std::uint64_t> RecordingOutput::freshStarts() const {
@@ -88,6 +90,34 @@ std::vector<std::uint64_t> RecordingOutput::freshStarts() const {
 int RecordingOutput::idles() const {
   std::lock_guard lock(mutex_);
   return idles_;
+}
+
+std::string rampFault(std::span<const std::int16_t> samples, std::size_t from,
+                      std::size_t maxLength, int peak) {
+  if (from >= samples.size()) return "no sound after the cut";
+  std::size_t end = samples.size();
+  while (end > from && samples[end - 1] == 0) --end;
+  const std::size_t length = end - from;
+  if (length > maxLength) {
+    return "sounds for " + std::to_string(length) + " samples after the cut, more than " +
+           std::to_string(maxLength);
+  }
+  int start = 0;
+  for (std::size_t i = from; i < std::min(end, from + 4); ++i) {
+    start = std::max(start, std::abs(int{samples[i]}));
+  }
+  if (start < peak * 8 / 10) {
+    return "the ramp starts at " + std::to_string(start) + ", a step down from " +
+           std::to_string(peak);
+  }
+  for (std::size_t i = 0; i < length; ++i) {
+    const double line = peak * static_cast<double>(length - i) / static_cast<double>(length);
+    if (std::abs(int{samples[from + i]}) > line + 1) {
+      return "sample " + std::to_string(i) + " of the ramp at " +
+             std::to_string(samples[from + i]) + ", above the line at " + std::to_string(line);
+    }
+  }
+  return "";
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ class RecordingOutput final : public sound::SoundOutput {
   void write(std::span<const std::int16_t> samples) override;
   void idle() override;
   bool sounding() const override;
-  void discard() override;
+  void drain() override;
 
   // Everything written has been heard: the output stops sounding.
   void runDry();
@@ -42,10 +43,10 @@ class RecordingOutput final : public sound::SoundOutput {
   bool waitUntilHeldBack(std::chrono::milliseconds limit);
 
   std::vector<std::int16_t> samples() const;
-  // The frame counts at which discard was called.
-  std::vector<std::uint64_t> discards() const;
+  // The frame counts at which drain was called.
+  std::vector<std::uint64_t> drains() const;
   // The frame counts at which a write started afresh: the first, and each
-  // after the output had run dry or was discarded.
+  // after the output had run dry or was drained.
   std::vector<std::uint64_t> freshStarts() const;
   int idles() const;
 
@@ -55,13 +56,20 @@ class RecordingOutput final : public sound::SoundOutput {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::int16_t> samples_;
-  std::vector<std::uint64_t> discards_;
+  std::vector<std::uint64_t> drains_;
   std::vector<std::uint64_t> freshStarts_;
   bool sounding_ = false;
   int idles_ = 0;
   std::optional<std::uint64_t> limit_;
   bool heldBack_ = false;
 };
+
+// What is wrong with the end of a sound that should be a ramp: from sample
+// from on, the level must stay under a straight line falling from peak to
+// zero over at most maxLength samples, start near peak (no step down at the
+// cut), and be zero from the line's end to the last sample. "" when it is so.
+std::string rampFault(std::span<const std::int16_t> samples, std::size_t from,
+                      std::size_t maxLength, int peak);
 
 // Writes samples as a mono 16-bit PCM WAV file; whether it could.
 bool writeWav(const std::string& path, std::span<const std::int16_t> samples, unsigned rate);

@@ -43,7 +43,7 @@ class NullOutput final : public SoundOutput {
   void idle() override { running_ = false; }
   // A write returns once its frames have had their time: nothing is left.
   bool sounding() const override { return false; }
-  void discard() override { running_ = false; }
+  void drain() override { running_ = false; }
 
  private:
   SteadyPacingClock steadyClock_;

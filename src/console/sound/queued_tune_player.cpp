@@ -46,8 +46,14 @@ void QueuedTunePlayer::play() {
       if (!synth.active()) break;
     }
     if (queue.interrupted()) {
-      synth.stop();
-      output_->discard();
+      // What the output holds plays out, and then the tone ramps down
+      // rather than stepping to zero, which would click.
+      synth.cut();
+      while (synth.active()) {
+        const std::size_t filled = synth.render(block, queue);
+        if (filled > 0) output_->write(std::span(block).first(filled));
+      }
+      output_->drain();
       queue.cutDone();
     } else {
       output_->idle();

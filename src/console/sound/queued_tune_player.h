@@ -30,7 +30,10 @@ class QueuedTunePlayer final : public TunePlayer {
   void playTune(std::string_view tune) override;
 
   // The end action: while the player lives, empties the queue and silences
-  // the output at once; after that, nothing.
+  // the output: what the output already holds (at most its buffer) plays
+  // out, the tone ramps to zero within about a millisecond, and the action
+  // returns once that has been heard, after silenceLimit at the latest.
+  // After the player's end, nothing.
   std::function<void()> endAction() const;
 
   const TuneSettings& settings() const { return settings_; }

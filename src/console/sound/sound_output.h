@@ -25,8 +25,10 @@ class SoundOutput {
   // Whether what was written is still being heard, so that a write now
   // would follow it on the next sample.
   virtual bool sounding() const = 0;
-  // Throws away what was written and has not been heard yet: silence now.
-  virtual void discard() = 0;
+  // Nothing more follows, and the end is near: returns once what was written
+  // has been heard, or after about a quarter of a second if the output does
+  // not get there. The next write starts afresh.
+  virtual void drain() = 0;
 };
 
 }  // namespace sound

@@ -6,8 +6,11 @@
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
+#include <thread>
 
 #include "console/sound/null_output.h"
 #include "platform/posix/sound_device.h"
@@ -19,6 +22,10 @@ namespace {
 constexpr unsigned wantedRate = 48000;
 constexpr snd_pcm_uframes_t wantedPeriod = 512;
 constexpr snd_pcm_uframes_t wantedBuffer = 4 * wantedPeriod;
+// How long drain waits for the device to play out, and how long it sleeps
+// between looks at the device.
+constexpr std::chrono::milliseconds drainLimit{250};
+constexpr std::chrono::microseconds drainStep{5000};
 
 void dropErrorMessage(const char*, int, const char*, int, const char*, ...) {}
 
@@ -80,10 +87,20 @@ class AlsaOutput final : public sound::SoundOutput {
     return snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING;
   }
 
-  void discard() override {
+  // Not snd_pcm_drain, which has no time limit: a sound server that stalls
+  // must not hold up the end of the program.
+  void drain() override {
     if (fallback_) {
-      fallback_->discard();
+      fallback_->drain();
       return;
+    }
+    if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED) snd_pcm_start(pcm_);
+    const auto giveUpAt = std::chrono::steady_clock::now() + drainLimit;
+    snd_pcm_sframes_t delay = 0;
+    while (snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING && snd_pcm_delay(pcm_, &delay) == 0 &&
+           delay > 0 && std::chrono::steady_clock::now() < giveUpAt) {
+      const auto left = std::chrono::microseconds(delay * 1000000 / rate_);
+      std::this_thread::sleep_for(std::min<std::chrono::microseconds>(left, drainStep));
     }
     snd_pcm_drop(pcm_);
     if (snd_pcm_prepare(pcm_) < 0) giveUp();
