@@ -41,11 +41,12 @@ std::uint64_t totalSamples(const std::vector<TunePart>& parts, unsigned rate) {
 }
 
 struct RecordingPlayer {
-  RecordingPlayer() {
+  explicit RecordingPlayer(
+      std::chrono::milliseconds standByAfter = QueuedTunePlayer::defaultStandByAfter) {
     auto owned = std::make_unique<RecordingOutput>();
     output = owned.get();
     output->limitTo(0);  // playback waits at its first block until a test lets it go
-    player = std::make_unique<QueuedTunePlayer>(std::move(owned));
+    player = std::make_unique<QueuedTunePlayer>(std::move(owned), standByAfter);
   }
   RecordingOutput* output;
   std::unique_ptr<QueuedTunePlayer> player;
@@ -108,6 +109,39 @@ TEST(TunePlayback, ATuneQueuedWhileTheLastIsHeardFollowsItOnTheNextSample) {
                                         heard.end()),
               renderParts(partsOf({firstErrorTune}), 48000, 0, firstEnd));
     EXPECT_EQ(p.output->idles(), 3);
+  });
+}
+
+// The output lets go of the device once nothing has sounded for a while,
+// from the start or from the last tune, once each time: after that playback
+// waits without a timeout. Tunes closer together keep it; the next tune
+// after it stood by takes it up again and plays whole.
+TEST(TunePlayback, TheOutputStandsByOnceNothingHasSoundedForAWhile) {
+  withinTimeLimit("standing by", 20s, [] {
+    RecordingPlayer p(300ms);
+    p.output->removeLimit();
+    ASSERT_TRUE(p.output->waitUntilStoodBy(1, 5s)) << "not at the start";
+    EXPECT_FALSE(p.output->waitUntilStoodBy(2, 900ms)) << "stood by again with nothing played";
+
+    p.player->playTune(firstErrorTune);
+    p.player->queue().waitUntilPlayedOut();
+    p.player->playTune(firstErrorTune);  // well within the time: the device stays
+    p.player->queue().waitUntilPlayedOut();
+    const std::uint64_t end = p.output->samples().size();
+    EXPECT_EQ(p.output->standBys(), (std::vector<std::uint64_t>{0}));
+    ASSERT_TRUE(p.output->waitUntilStoodBy(2, 5s)) << "not after the tunes";
+    EXPECT_EQ(p.output->standBys(), (std::vector<std::uint64_t>{0, end}));
+    EXPECT_FALSE(p.output->waitUntilStoodBy(3, 900ms)) << "stood by again after the tunes";
+
+    p.player->playTune(lastErrorTune);
+    p.player->queue().waitUntilPlayedOut();
+    const auto heard = p.output->samples();
+    const auto parts = partsOf({lastErrorTune});
+    ASSERT_EQ(heard.size(), end + totalSamples(parts, 48000));
+    EXPECT_EQ(
+        std::vector<std::int16_t>(heard.begin() + static_cast<std::ptrdiff_t>(end), heard.end()),
+        renderParts(parts, 48000, 0, heard.size() - end));
+    EXPECT_EQ(p.output->freshStarts().back(), end);
   });
 }
 
@@ -177,6 +211,7 @@ class Forwarding final : public SoundOutput {
   void idle() override { to_.idle(); }
   bool sounding() const override { return to_.sounding(); }
   void drain() override { to_.drain(); }
+  void standBy() override { to_.standBy(); }
 
  private:
   RecordingOutput& to_;

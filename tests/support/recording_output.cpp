@@ -41,6 +41,15 @@ void RecordingOutput::drain() {
   sounding_ = false;
 }
 
+void RecordingOutput::standBy() {
+  {
+    std::lock_guard lock(mutex_);
+    standBys_.push_back(samples_.size());
+    sounding_ = false;
+  }
+  changed_.notify_all();
+}
+
 void RecordingOutput::runDry() {
   std::lock_guard lock(mutex_);
   sounding_ = false;
@@ -85,6 +94,16 @@ std::vector<std::uint64_t> RecordingOutput::drains() const {
 std::vector<std::uint64_t> RecordingOutput::freshStarts() const {
   std::lock_guard lock(mutex_);
   return freshStarts_;
+}
+
+std::vector<std::uint64_t> RecordingOutput::standBys() const {
+  std::lock_guard lock(mutex_);
+  return standBys_;
+}
+
+bool RecordingOutput::waitUntilStoodBy(std::size_t count, std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, limit, [&] { return standBys_.size() >= count; });
 }
 
 int RecordingOutput::idles() const {

@@ -30,6 +30,7 @@ class RecordingOutput final : public sound::SoundOutput {
   void idle() override;
   bool sounding() const override;
   void drain() override;
+  void standBy() override;
 
   // Everything written has been heard: the output stops sounding.
   void runDry();
@@ -49,6 +50,10 @@ class RecordingOutput final : public sound::SoundOutput {
   // after the output had run dry or was drained.
   std::vector<std::uint64_t> freshStarts() const;
   int idles() const;
+  // The frame counts at which standBy was called.
+  std::vector<std::uint64_t> standBys() const;
+  // Waits until standBy has been called count times, at most limit; whether it has.
+  bool waitUntilStoodBy(std::size_t count, std::chrono::milliseconds limit);
 
  private:
   unsigned rate_;
@@ -58,6 +63,7 @@ class RecordingOutput final : public sound::SoundOutput {
   std::vector<std::int16_t> samples_;
   std::vector<std::uint64_t> drains_;
   std::vector<std::uint64_t> freshStarts_;
+  std::vector<std::uint64_t> standBys_;
   bool sounding_ = false;
   int idles_ = 0;
   std::optional<std::uint64_t> limit_;

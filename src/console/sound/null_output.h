@@ -44,6 +44,7 @@ class NullOutput final : public SoundOutput {
   // A write returns once its frames have had their time: nothing is left.
   bool sounding() const override { return false; }
   void drain() override { running_ = false; }
+  void standBy() override {}
 
  private:
   SteadyPacingClock steadyClock_;

@@ -6,8 +6,11 @@
 
 namespace sound {
 
-QueuedTunePlayer::QueuedTunePlayer(std::unique_ptr<SoundOutput> output)
-    : queue_(std::make_shared<TuneQueue>()), output_(std::move(output)) {
+QueuedTunePlayer::QueuedTunePlayer(std::unique_ptr<SoundOutput> output,
+                                   std::chrono::milliseconds standByAfter)
+    : queue_(std::make_shared<TuneQueue>()),
+      output_(std::move(output)),
+      standByAfter_(standByAfter) {
   parts_.reserve(64);
   thread_ = std::thread([this] { play(); });
 }
@@ -34,7 +37,12 @@ void QueuedTunePlayer::play() {
   Synth synth(output_->rate());
   std::vector<std::int16_t> block(output_->periodFrames() == 0 ? 512 : output_->periodFrames());
   TuneQueue& queue = *queue_;
-  while (queue.waitForWork()) {
+  while (true) {
+    // The one timed wait: once nothing has sounded for standByAfter_ (since
+    // the start or the last tune), the output lets go of the device, and
+    // playback waits for the next tune without a timeout.
+    if (!queue.waitForWorkWithin(standByAfter_)) output_->standBy();
+    if (!queue.waitForWork()) break;
     // A tune that comes while the one before is still being heard follows it
     // on the next sample; once the output has played out, playback was idle.
     if (!output_->sounding()) synth.restartEpoch();

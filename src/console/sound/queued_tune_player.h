@@ -21,8 +21,10 @@ namespace sound {
 
 class QueuedTunePlayer final : public TunePlayer {
  public:
-  // Starts the playback thread on output.
-  explicit QueuedTunePlayer(std::unique_ptr<SoundOutput> output);
+  // Starts the playback thread on output, which stands by once nothing has
+  // sounded for standByAfter.
+  explicit QueuedTunePlayer(std::unique_ptr<SoundOutput> output,
+                            std::chrono::milliseconds standByAfter = defaultStandByAfter);
   ~QueuedTunePlayer() override;
   QueuedTunePlayer(const QueuedTunePlayer&) = delete;
   QueuedTunePlayer& operator=(const QueuedTunePlayer&) = delete;
@@ -42,12 +44,16 @@ class QueuedTunePlayer final : public TunePlayer {
 
   // How long the end action waits for playback to confirm the silence.
   static constexpr std::chrono::milliseconds silenceLimit{250};
+  // How long the output stays ready after the last tune (or the start): long
+  // enough that a player picking wrongly again and again keeps it open.
+  static constexpr std::chrono::milliseconds defaultStandByAfter{3000};
 
  private:
   void play();
 
   std::shared_ptr<TuneQueue> queue_;
   std::unique_ptr<SoundOutput> output_;
+  std::chrono::milliseconds standByAfter_;
   TuneSettings settings_;
   std::vector<TunePart> parts_;  // reused by every playTune
   std::thread thread_;

@@ -29,6 +29,9 @@ class SoundOutput {
   // has been heard, or after about a quarter of a second if the output does
   // not get there. The next write starts afresh.
   virtual void drain() = 0;
+  // Nothing has sounded for a while: lets go of the device, which the next
+  // write takes up again.
+  virtual void standBy() = 0;
 };
 
 }  // namespace sound
