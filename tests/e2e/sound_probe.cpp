@@ -5,7 +5,7 @@
 //   play:TUNE   queues a tune, as a wrong pick does
 //   sleep:MS    waits MS milliseconds from the start of the step
 //   cut         runs the player's end action, as the end of the program does
-//   hold        waits until standard input reaches its end
+//   hold        waits for a line on standard input (or its end)
 // Writes "device alsa RATE" or "device none" first, then for each step its
 // start in microseconds of the monotonic clock, and "done" at the end.
 #include <unistd.h>
@@ -30,9 +30,9 @@ long long microsecondsNow() {
       .count();
 }
 
-void holdUntilEndOfInput() {
-  char buffer[256];
-  while (::read(0, buffer, sizeof buffer) > 0) {
+void holdUntilALine() {
+  char c = 0;
+  while (::read(0, &c, 1) == 1 && c != '\n') {
   }
 }
 
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     } else if (step == "cut") {
       player.endAction()();
     } else if (step == "hold") {
-      holdUntilEndOfInput();
+      holdUntilALine();
     } else {
       std::fprintf(stderr, "sound_probe: unknown step %s\n", argv[i]);
       return 2;

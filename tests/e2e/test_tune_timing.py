@@ -43,10 +43,10 @@ class Probe:
             [harness.binary("sound_probe")] + list(steps), env=server.env(),
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
-    def end_input(self):
-        """Ends the probe's standard input, which ends a "hold" step."""
-        self.process.stdin.close()
-        self.process.stdin = None
+    def release(self):
+        """Ends the "hold" step the probe is in."""
+        self.process.stdin.write(b"\n")
+        self.process.stdin.flush()
 
     def kill(self):
         """Ends the probe by its process id, if it is still running."""
@@ -180,29 +180,36 @@ class TuneTiming(unittest.TestCase):
               "after the cut" % (length, waited * 1000, after * 1000))
 
     def test_a_quiet_player_lets_go_of_the_server_and_the_next_tune_starts_at_once(self):
-        probe = Probe(self.server, "play:" + FIRST, "hold", "play:" + SECOND, "sleep:500",
-                      "play:" + SECOND, "sleep:400")
+        probe = Probe(self.server, "hold", "play:" + FIRST, "hold", "play:" + SECOND,
+                      "sleep:500", "play:" + SECOND, "sleep:400")
         recording = self.server.record()
         try:
+            time.sleep(0.5)
+            start_from = threads(probe.process.pid)
+            time.sleep(1.5)  # before the first tune
+            start_to = threads(probe.process.pid)
+            probe.release()
             time.sleep(0.7)
             while_open = threads(probe.process.pid)
             time.sleep(3.3)  # past the 3 s after the tune
             quiet_from = threads(probe.process.pid)
             time.sleep(2.5)
             quiet_to = threads(probe.process.pid)
-            probe.end_input()
+            probe.release()
             device, starts, err = probe.finish()
         finally:
             probe.kill()
             samples = recording.stop()
         self.assertEqual(device, "device alsa 48000")
         self.assertEqual(err, "")
-        self.assertLess(len(quiet_from), len(while_open),
-                        "the sound library's thread is still there: %r" % quiet_from)
-        self.assertEqual(set(quiet_to), set(quiet_from))
-        woken = {t: quiet_to[t][1] - quiet_from[t][1] for t in quiet_from}
-        self.assertEqual(sum(woken.values()), 0,
-                         "threads woke while nothing sounded: %r" % woken)
+        for what, before, after in (("before the first tune", start_from, start_to),
+                                    ("after the tune", quiet_from, quiet_to)):
+            self.assertLess(len(before), len(while_open),
+                            "%s the sound library's thread is there: %r" % (what, before))
+            self.assertEqual(set(after), set(before), what)
+            woken = {t: after[t][1] - before[t][1] for t in before}
+            self.assertEqual(sum(woken.values()), 0,
+                             "%s threads woke while nothing sounded: %r" % (what, woken))
 
         heard = pulse_server.tones(samples)
         self.assertEqual(len(heard), 12, heard)
@@ -217,9 +224,10 @@ class TuneTiming(unittest.TestCase):
         later = (picks[1] - picks[0]) - (kept[0].start - reopened[0].start) / 48000
         self.assertLess(abs(later), REOPEN,
                         "after standing by, the tune started %.1f ms later" % (later * 1000))
-        print("\n  standing by: %d threads, then %d, none woke in 2.5 s; the next tune "
-              "started %.1f ms later than one on the open device"
-              % (len(while_open), len(quiet_from), later * 1000))
+        print("\n  standing by: %d threads before the first tune, %d while it sounded, %d "
+              "after; none woke in 1.5 s and 2.5 s; the next tune started %.1f ms later "
+              "than one on the open device"
+              % (len(start_from), len(while_open), len(quiet_from), later * 1000))
 
 
 def threads(pid):

@@ -112,26 +112,25 @@ TEST(TunePlayback, ATuneQueuedWhileTheLastIsHeardFollowsItOnTheNextSample) {
   });
 }
 
-// The output lets go of the device once nothing has sounded for a while,
-// from the start or from the last tune, once each time: after that playback
-// waits without a timeout. Tunes closer together keep it; the next tune
-// after it stood by takes it up again and plays whole.
+// The output lets go of the device once nothing has sounded for a while
+// after a tune, once each time: after that, and before the first tune,
+// playback waits without a timeout. Tunes closer together keep it; the next
+// tune after it stood by takes it up again and plays whole.
 TEST(TunePlayback, TheOutputStandsByOnceNothingHasSoundedForAWhile) {
   withinTimeLimit("standing by", 20s, [] {
     RecordingPlayer p(300ms);
     p.output->removeLimit();
-    ASSERT_TRUE(p.output->waitUntilStoodBy(1, 5s)) << "not at the start";
-    EXPECT_FALSE(p.output->waitUntilStoodBy(2, 900ms)) << "stood by again with nothing played";
+    EXPECT_FALSE(p.output->waitUntilStoodBy(1, 900ms)) << "stood by with nothing played";
 
     p.player->playTune(firstErrorTune);
     p.player->queue().waitUntilPlayedOut();
     p.player->playTune(firstErrorTune);  // well within the time: the device stays
     p.player->queue().waitUntilPlayedOut();
     const std::uint64_t end = p.output->samples().size();
-    EXPECT_EQ(p.output->standBys(), (std::vector<std::uint64_t>{0}));
-    ASSERT_TRUE(p.output->waitUntilStoodBy(2, 5s)) << "not after the tunes";
-    EXPECT_EQ(p.output->standBys(), (std::vector<std::uint64_t>{0, end}));
-    EXPECT_FALSE(p.output->waitUntilStoodBy(3, 900ms)) << "stood by again after the tunes";
+    EXPECT_EQ(p.output->standBys(), (std::vector<std::uint64_t>{}));
+    ASSERT_TRUE(p.output->waitUntilStoodBy(1, 5s)) << "not after the tunes";
+    EXPECT_EQ(p.output->standBys(), (std::vector<std::uint64_t>{end}));
+    EXPECT_FALSE(p.output->waitUntilStoodBy(2, 900ms)) << "stood by again after the tunes";
 
     p.player->playTune(lastErrorTune);
     p.player->queue().waitUntilPlayedOut();

@@ -22,7 +22,7 @@ namespace sound {
 class QueuedTunePlayer final : public TunePlayer {
  public:
   // Starts the playback thread on output, which stands by once nothing has
-  // sounded for standByAfter.
+  // sounded for standByAfter after a tune.
   explicit QueuedTunePlayer(std::unique_ptr<SoundOutput> output,
                             std::chrono::milliseconds standByAfter = defaultStandByAfter);
   ~QueuedTunePlayer() override;
@@ -44,12 +44,14 @@ class QueuedTunePlayer final : public TunePlayer {
 
   // How long the end action waits for playback to confirm the silence.
   static constexpr std::chrono::milliseconds silenceLimit{250};
-  // How long the output stays ready after the last tune (or the start): long
-  // enough that a player picking wrongly again and again keeps it open.
+  // How long the output stays ready after the last tune: long enough that a
+  // player picking wrongly again and again keeps it open.
   static constexpr std::chrono::milliseconds defaultStandByAfter{3000};
 
  private:
   void play();
+  // Plays the parts that wait until the queue runs empty or a cut comes.
+  void playWhatWaits(Synth& synth, std::vector<std::int16_t>& block);
 
   std::shared_ptr<TuneQueue> queue_;
   std::unique_ptr<SoundOutput> output_;
