@@ -209,23 +209,26 @@ void wakeTheWait() {
   (void)!::write(shared.wakeWrite, &byte, 1);
 }
 
+// Continued: raw mode again, and the screen painted anew. TCSANOW keeps
+// what was typed since; only the stop flushes.
+void resumeAfterStop() {
+  if (shared.active) ::tcsetattr(STDIN_FILENO, TCSANOW, &shared.raw);
+  shared.repaint = 1;
+  wakeTheWait();
+}
+
 void onStopSignal(int) {
   const int savedErrno = errno;
   giveBackTerminal();
   reraise(SIGTSTP);
-  // Continued. TCSANOW keeps what was typed since: only the stop flushes.
   setHandler(SIGTSTP, onStopSignal);
-  if (shared.active) ::tcsetattr(STDIN_FILENO, TCSANOW, &shared.raw);
-  shared.repaint = 1;
-  wakeTheWait();
+  resumeAfterStop();
   errno = savedErrno;
 }
 
 void onContinueSignal(int) {
   const int savedErrno = errno;
-  if (shared.active) ::tcsetattr(STDIN_FILENO, TCSANOW, &shared.raw);
-  shared.repaint = 1;
-  wakeTheWait();
+  resumeAfterStop();
   errno = savedErrno;
 }
 
