@@ -3,29 +3,16 @@ wake-ups (voluntary context switches summed over every thread: each is a
 wait that something ended), its preemptions (the others), its CPU time, and
 a reference program to measure beside it in the same run."""
 
-import glob
 import os
 import shutil
+import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests",
+                                "e2e"))
+from proc_status import context_switches  # noqa: E402
+
 TICKS = os.sysconf("SC_CLK_TCK")
-
-
-def switches(pid):
-    """Voluntary and non-voluntary context switches, each summed over every
-    thread alive now (a thread that ended since is not counted)."""
-    voluntary = involuntary = 0
-    for status in glob.glob(f"/proc/{pid}/task/*/status"):
-        try:
-            with open(status) as f:
-                for line in f:
-                    if line.startswith("voluntary_ctxt_switches"):
-                        voluntary += int(line.split()[1])
-                    elif line.startswith("nonvoluntary_ctxt_switches"):
-                        involuntary += int(line.split()[1])
-        except FileNotFoundError:
-            pass  # the thread ended while the others were read
-    return voluntary, involuntary
 
 
 def cpu_seconds(pid):
@@ -41,13 +28,13 @@ def idle(session, seconds):
     wake-ups per second, CPU % of one core, the wake-ups counted and the
     preemptions counted."""
     pid = session.process.pid
-    (woken, preempted), cpu = switches(pid), cpu_seconds(pid)
+    (woken, preempted), cpu = context_switches(pid), cpu_seconds(pid)
     started = time.perf_counter()
     deadline = started + seconds
     while (left := deadline - time.perf_counter()) > 0:
         session.read_some(left)
     elapsed = time.perf_counter() - started
-    (woken_after, preempted_after), cpu_after = switches(pid), cpu_seconds(pid)
+    (woken_after, preempted_after), cpu_after = context_switches(pid), cpu_seconds(pid)
     woken, preempted, cpu = woken_after - woken, preempted_after - preempted, cpu_after - cpu
     return woken / elapsed, cpu / elapsed * 100.0, woken, preempted
 

@@ -18,26 +18,10 @@ import time
 import unittest
 
 import harness
+from proc_status import context_switches, threads
 
 MENU_PROMPT = "When ready, press <O>ption change, <R>eview or <G>ame."
 IDLE_SECONDS = 2.0
-
-
-def context_switches(pid):
-    """(voluntary, involuntary) switches of every thread of the process."""
-    voluntary = involuntary = 0
-    for status in glob.glob("/proc/%d/task/*/status" % pid):
-        with open(status) as stream:
-            for line in stream:
-                if line.startswith("voluntary_ctxt_switches"):
-                    voluntary += int(line.split()[1])
-                elif line.startswith("nonvoluntary_ctxt_switches"):
-                    involuntary += int(line.split()[1])
-    return voluntary, involuntary
-
-
-def threads(pid):
-    return len(glob.glob("/proc/%d/task/*" % pid))
 
 
 class IdleWakeups(unittest.TestCase):

@@ -73,13 +73,13 @@ TEST(SoundNullPacing, AfterAPauseTheClockStartsAfresh) {
   using namespace std::chrono_literals;
   const unsigned rate = 48000;
   const std::vector<std::int16_t> block(480);  // 10 ms
-  for (const bool discarded : {false, true}) {
+  for (const bool drained : {false, true}) {
     LateClock clock([](int) { return 0ns; });
     NullOutput output(clock, rate, block.size());
     output.write(block);
     output.write(block);
-    if (discarded) {
-      output.discard();
+    if (drained) {
+      output.drain();
     } else {
       output.idle();
     }
@@ -87,7 +87,7 @@ TEST(SoundNullPacing, AfterAPauseTheClockStartsAfresh) {
     const nanoseconds resumed = clock.now();
     output.write(block);
     // Paced from the time it resumed, not hurrying to make up the pause.
-    EXPECT_EQ(clock.deadlines.back(), resumed + 10ms) << (discarded ? "discard" : "idle");
+    EXPECT_EQ(clock.deadlines.back(), resumed + 10ms) << (drained ? "drain" : "idle");
   }
 }
 

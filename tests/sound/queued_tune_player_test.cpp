@@ -41,11 +41,12 @@ std::uint64_t totalSamples(const std::vector<TunePart>& parts, unsigned rate) {
 }
 
 struct RecordingPlayer {
-  RecordingPlayer() {
+  explicit RecordingPlayer(
+      std::chrono::milliseconds standByAfter = QueuedTunePlayer::defaultStandByAfter) {
     auto owned = std::make_unique<RecordingOutput>();
     output = owned.get();
     output->limitTo(0);  // playback waits at its first block until a test lets it go
-    player = std::make_unique<QueuedTunePlayer>(std::move(owned));
+    player = std::make_unique<QueuedTunePlayer>(std::move(owned), standByAfter);
   }
   RecordingOutput* output;
   std::unique_ptr<QueuedTunePlayer> player;
@@ -66,6 +67,80 @@ TEST(TunePlayback, TunesPlayedBackToBackSoundAsOneRunOfParts) {
     EXPECT_EQ(heard, renderParts(parts, 48000, 0, heard.size()));
     // About 1.277 s for the two long tunes and 110 ms for the short one.
     EXPECT_NEAR(static_cast<double>(length) / 48000, 1.387, 0.002);
+  });
+}
+
+// A wrong pick late in a tune, when the tune is written out and its tail
+// is still being heard: nothing but the tune's own closing rest may stand
+// between it and the next. Once the output has run dry, a tune starts afresh.
+TEST(TunePlayback, ATuneQueuedWhileTheLastIsHeardFollowsItOnTheNextSample) {
+  withinTimeLimit("gap between tunes", 20s, [] {
+    RecordingPlayer p;
+    p.output->removeLimit();
+    p.player->playTune(firstErrorTune);
+    p.player->queue().waitUntilPlayedOut();
+    const std::uint64_t firstEnd = totalSamples(partsOf({firstErrorTune}), 48000);
+    EXPECT_EQ(p.output->samples().size(), firstEnd) << "written past the end of the last part";
+    EXPECT_EQ(p.output->idles(), 1);
+
+    // Still heard: follows on, in the same epoch, as if queued together.
+    p.player->playTune(lastErrorTune);
+    p.player->queue().waitUntilPlayedOut();
+    const auto both = partsOf({firstErrorTune, lastErrorTune});
+    const std::uint64_t bothEnd = totalSamples(both, 48000);
+    auto heard = p.output->samples();
+    ASSERT_EQ(heard.size(), bothEnd);
+    EXPECT_EQ(heard, renderParts(both, 48000, 0, bothEnd));
+    // The first tune's closing rest of one tick, then the second's first tone.
+    const std::uint64_t rest = firstEnd - ticksToSamples(16 * 3 + 15, 48000);
+    EXPECT_EQ(rest, 82u);
+    EXPECT_NE(heard[firstEnd - rest - 1], 0);
+    for (std::uint64_t i = firstEnd - rest; i < firstEnd; ++i) ASSERT_EQ(heard[i], 0) << i;
+    EXPECT_NE(heard[firstEnd], 0) << "the second tune's first sample";
+
+    // Run dry: the next tune starts afresh, in an epoch of its own.
+    p.output->runDry();
+    p.player->playTune(firstErrorTune);
+    p.player->queue().waitUntilPlayedOut();
+    heard = p.output->samples();
+    EXPECT_EQ(p.output->freshStarts(), (std::vector<std::uint64_t>{0, bothEnd}));
+    ASSERT_EQ(heard.size(), bothEnd + firstEnd);
+    EXPECT_EQ(std::vector<std::int16_t>(heard.begin() + static_cast<std::ptrdiff_t>(bothEnd),
+                                        heard.end()),
+              renderParts(partsOf({firstErrorTune}), 48000, 0, firstEnd));
+    EXPECT_EQ(p.output->idles(), 3);
+  });
+}
+
+// The output lets go of the device once nothing has sounded for a while
+// after a tune, once each time: after that, and before the first tune,
+// playback waits without a timeout. Tunes closer together keep it; the next
+// tune after it stood by takes it up again and plays whole.
+TEST(TunePlayback, TheOutputStandsByOnceNothingHasSoundedForAWhile) {
+  withinTimeLimit("standing by", 20s, [] {
+    RecordingPlayer p(300ms);
+    p.output->removeLimit();
+    EXPECT_FALSE(p.output->waitUntilStoodBy(1, 900ms)) << "stood by with nothing played";
+
+    p.player->playTune(firstErrorTune);
+    p.player->queue().waitUntilPlayedOut();
+    p.player->playTune(firstErrorTune);  // well within the time: the device stays
+    p.player->queue().waitUntilPlayedOut();
+    const std::uint64_t end = p.output->samples().size();
+    EXPECT_EQ(p.output->standBys(), (std::vector<std::uint64_t>{}));
+    ASSERT_TRUE(p.output->waitUntilStoodBy(1, 5s)) << "not after the tunes";
+    EXPECT_EQ(p.output->standBys(), (std::vector<std::uint64_t>{end}));
+    EXPECT_FALSE(p.output->waitUntilStoodBy(2, 900ms)) << "stood by again after the tunes";
+
+    p.player->playTune(lastErrorTune);
+    p.player->queue().waitUntilPlayedOut();
+    const auto heard = p.output->samples();
+    const auto parts = partsOf({lastErrorTune});
+    ASSERT_EQ(heard.size(), end + totalSamples(parts, 48000));
+    EXPECT_EQ(
+        std::vector<std::int16_t>(heard.begin() + static_cast<std::ptrdiff_t>(end), heard.end()),
+        renderParts(parts, 48000, 0, heard.size() - end));
+    EXPECT_EQ(p.output->freshStarts().back(), end);
   });
 }
 
@@ -106,15 +181,17 @@ TEST(TunePlayback, EndProgramCutsASoundingTuneAtOnce) {
       }
     });
     ASSERT_TRUE(p.player->queue().waitUntilInterrupted(5s));
-    // Playback finishes the write it is in, and then silences at once.
+    // Playback finishes the write it is in, ramps the tone down and waits
+    // for the output to play out.
     p.output->removeLimit();
     ASSERT_TRUE(readyWithin(ending, 5s));
-    EXPECT_EQ(p.output->discards(), (std::vector<std::uint64_t>{4 * block}));
+    const auto after = p.output->samples();
+    ASSERT_EQ(p.output->drains().size(), 1u);
+    EXPECT_EQ(p.output->drains()[0], after.size());
     EXPECT_EQ(p.player->queue().size(), 0u);
     EXPECT_FALSE(p.player->queue().playing());
-    // Nothing of the tune comes after the cut.
-    const auto after = p.output->samples();
-    for (std::size_t i = 4 * block; i < after.size(); ++i) ASSERT_EQ(after[i], 0) << "sample " << i;
+    // Of the tune, a ramp of at most 2 ms after the cut, and nothing more.
+    EXPECT_EQ(fakes::rampFault(after, 4 * block, 96, toneAmplitude), "");
 
     // The player still plays what comes after.
     p.player->playTune(firstErrorTune);
@@ -131,7 +208,9 @@ class Forwarding final : public SoundOutput {
   std::size_t periodFrames() const override { return to_.periodFrames(); }
   void write(std::span<const std::int16_t> samples) override { to_.write(samples); }
   void idle() override { to_.idle(); }
-  void discard() override { to_.discard(); }
+  bool sounding() const override { return to_.sounding(); }
+  void drain() override { to_.drain(); }
+  void standBy() override { to_.standBy(); }
 
  private:
   RecordingOutput& to_;
@@ -150,9 +229,10 @@ TEST(TunePlayback, DestroyingThePlayerStopsTheSoundingNote) {
     ASSERT_TRUE(queue.waitUntilInterrupted(5s));
     recording.removeLimit();
     ASSERT_TRUE(readyWithin(destroying, 5s));
-    // The block in flight, then silence: not the rest of the note.
-    EXPECT_EQ(recording.samples().size(), 3 * block);
-    EXPECT_EQ(recording.discards(), (std::vector<std::uint64_t>{3 * block}));
+    // The block in flight and a ramp, then silence: not the rest of the note.
+    const auto heard = recording.samples();
+    EXPECT_EQ(fakes::rampFault(heard, 3 * block, 96, toneAmplitude), "");
+    EXPECT_EQ(recording.drains(), (std::vector<std::uint64_t>{heard.size()}));
   });
 }
 
@@ -174,13 +254,14 @@ TEST(TunePlayback, NullOutputTakesTheQueueAtTheSamePace) {
     const int tunes = 12;  // more parts than the queue holds
     for (int i = 0; i < tunes; ++i) player.playTune(lastErrorTune);
     player.queue().waitUntilPlayedOut();
-    // The clock has run for the tunes' length; each time playback caught up
-    // with the program and fell idle, at most one block more.
+    // The clock has run for the tunes' length and no longer: nothing pads
+    // the last block. Each time playback caught up with the program and fell
+    // idle a new epoch began, whose end rounds down by less than a sample.
     const double seconds =
         static_cast<double>((clock.now() - std::chrono::seconds(100)).count()) / 1e9;
     const double tunesLength = tunes * 372 * 2048.0 / 1193182;
-    EXPECT_GE(seconds, tunesLength);
-    EXPECT_LE(seconds, tunesLength + tunes * 512.0 / 48000);
+    EXPECT_GE(seconds, tunesLength - tunes / 48000.0);
+    EXPECT_LE(seconds, tunesLength);
   });
 }
 

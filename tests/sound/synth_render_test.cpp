@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/sound/tune_queue.h"
+#include "support/recording_output.h"
 
 namespace sound {
 namespace {
@@ -156,36 +157,96 @@ TEST(SynthRendering, LevelAndFadesOfATone) {
       toneAmplitude);
 }
 
-TEST(SynthRendering, EpochStartsAgainAfterIdle) {
+// A tune is rendered up to the end of its last part and not a sample
+// further. The next one either follows on the next sample in the same epoch
+// (the output still sounds the first) or, once the output has played out,
+// begins an epoch of its own; the tick totals here leave a fraction of a
+// sample over, so the two differ by a sample at the second tune's first end.
+TEST(SynthRendering, ATuneEndsOnItsLastSampleAndTheNextFollowsOrStartsAnEpoch) {
   const unsigned rate = 48000;
-  TuneQueue queue;
-  Synth synth(rate);
-  std::vector<std::int16_t> block(1000);
-  const std::vector<TunePart> tune = {{1047, 15}, {0, 1}, {784, 15}, {0, 1}};
-  queue.append(tune);
-  std::vector<std::int16_t> first;
-  while (true) {
-    synth.render(block, queue);
-    first.insert(first.end(), block.begin(), block.end());
-    if (!synth.active()) break;
-  }
-  synth.render(block, queue);  // idle: a block of silence
-  EXPECT_FALSE(synth.active());
-  for (const std::int16_t x : block) ASSERT_EQ(x, 0);
+  const std::vector<TunePart> first = {{1047, 15}, {0, 1}, {784, 15}, {0, 1}};
+  const std::vector<TunePart> second = {{622, 15}, {0, 1}, {523, 15}, {0, 1}};
+  const std::uint64_t firstEnd = ticksToSamples(32, rate);
+  ASSERT_NE(32 * 2048 * rate % 1193182, 0u) << "the first tune must end between two samples";
+  for (const bool ranDry : {false, true}) {
+    const char* what = ranDry ? "after the output ran dry" : "while the first is heard";
+    TuneQueue queue;
+    Synth synth(rate);
+    std::vector<std::int16_t> block(1000);
+    queue.append(first);
+    std::vector<std::int16_t> heard;
+    std::vector<std::size_t> filled;
+    while (true) {
+      filled.push_back(synth.render(block, queue));
+      heard.insert(heard.end(), block.begin(),
+                   block.begin() + static_cast<std::ptrdiff_t>(filled.back()));
+      if (!synth.active()) break;
+    }
+    EXPECT_EQ(filled, (std::vector<std::size_t>{1000, 1000, firstEnd - 2000})) << what;
+    EXPECT_EQ(synth.position(), firstEnd) << what;
+    EXPECT_EQ(synth.render(block, queue), 0u) << what << ": rendered with nothing queued";
 
-  const std::uint64_t restart = synth.position();
-  queue.append(tune);
-  std::vector<std::int16_t> second;
-  while (synth.active() || second.empty()) {
-    synth.render(block, queue);
-    second.insert(second.end(), block.begin(), block.end());
+    if (ranDry) synth.restartEpoch();
+    queue.append(second);
+    while (synth.active() || heard.size() == firstEnd) {
+      const std::size_t n = synth.render(block, queue);
+      heard.insert(heard.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    std::vector<std::int16_t> expected;
+    if (ranDry) {
+      expected = renderParts(first, rate, 0, firstEnd);
+      const std::uint64_t secondLength = ticksToSamples(32, rate);
+      const auto own = renderParts(second, rate, 0, secondLength);
+      expected.insert(expected.end(), own.begin(), own.end());
+    } else {
+      std::vector<TunePart> both = first;
+      both.insert(both.end(), second.begin(), second.end());
+      expected = renderParts(both, rate, 0, ticksToSamples(64, rate));
+    }
+    EXPECT_EQ(heard, expected) << what;
+    EXPECT_EQ(heard.size(), ranDry ? 2 * firstEnd : ticksToSamples(64, rate)) << what;
   }
-  // The second tune sounds from the block where it was found, exactly like
-  // the first did from sample 0.
-  ASSERT_EQ(restart % block.size(), 0u);
-  EXPECT_EQ(std::vector<std::int16_t>(second.begin(), second.begin() + 2000),
-            renderParts(tune, rate, 0, 2000))
-      << "second tune from sample " << restart;
+}
+
+// A cut never steps from a level to zero: the tone ramps down from where it
+// stands within the ramp's length (1 ms; no more than 2 ms is asked for),
+// and nothing that waits is taken meanwhile.
+TEST(SynthRendering, ACutRampsTheToneDownFromWhereItStands) {
+  const unsigned rate = 48000;
+  const int fade = static_cast<int>(rate / 1000);
+  // 440 Hz after a rest, a rest, 523 Hz straight into 784 Hz, a rest.
+  const std::vector<TunePart> parts = {{0, 5}, {440, 100}, {0, 5}, {523, 50}, {784, 50}, {0, 5}};
+  const auto placed = place(parts, rate);
+  struct Case {
+    const char* what;
+    std::uint64_t at;   // the first sample after the cut
+    int ramp;           // samples of the ramp
+    double startLevel;  // of full level, where it starts from
+  };
+  const Case cases[] = {
+      {"at full level", placed[1].start + 2000, fade, 1.0},
+      {"while fading in", placed[1].start + 10, fade, 11.0 / (fade + 1)},
+      {"while fading out", placed[1].end - 20, 20, 20.0 / (fade + 1)},
+      {"just before a tone that follows without a fade", placed[3].end - 5, fade, 1.0},
+      {"in a rest", placed[2].start + 3, 0, 0},
+  };
+  for (const Case& c : cases) {
+    PartList source(parts);
+    Synth synth(rate);
+    std::vector<std::int16_t> heard(c.at);
+    ASSERT_EQ(synth.render(heard, source), c.at) << c.what;
+    EXPECT_EQ(heard, renderParts(parts, rate, 0, c.at)) << c.what << ": before the cut";
+    synth.cut();
+    std::vector<std::int16_t> ramp(4096);
+    const std::size_t filled = synth.render(ramp, source);
+    EXPECT_EQ(filled, static_cast<std::size_t>(c.ramp)) << c.what;
+    EXPECT_FALSE(synth.active()) << c.what;
+    EXPECT_LE(filled, synth.rampSamples()) << c.what;
+    if (c.ramp == 0) continue;
+    heard.insert(heard.end(), ramp.begin(), ramp.begin() + static_cast<std::ptrdiff_t>(filled));
+    const int peak = static_cast<int>(std::lround(toneAmplitude * c.startLevel));
+    EXPECT_EQ(fakes::rampFault(heard, c.at, filled, peak), "") << c.what;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The recording output and the WAV writer.
 #include "support/recording_output.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace fakes {
 
@@ -17,6 +19,8 @@ void RecordingOutput::write(std::span<const std::int16_t> samples) {
     changed_.wait(lock, fits);
     heldBack_ = false;
   }
+  if (!sounding_ && !samples.empty()) freshStarts_.push_back(samples_.size());
+  sounding_ = sounding_ || !samples.empty();
   samples_.insert(samples_.end(), samples.begin(), samples.end());
   changed_.notify_all();
 }
@@ -26,9 +30,29 @@ void RecordingOutput::idle() {
   ++idles_;
 }
 
-void RecordingOutput::discard() {
+bool RecordingOutput::sounding() const {
   std::lock_guard lock(mutex_);
-  discards_.push_back(samples_.size());
+  return sounding_;
+}
+
+void RecordingOutput::drain() {
+  std::lock_guard lock(mutex_);
+  drains_.push_back(samples_.size());
+  sounding_ = false;
+}
+
+void RecordingOutput::standBy() {
+  {
+    std::lock_guard lock(mutex_);
+    standBys_.push_back(samples_.size());
+    sounding_ = false;
+  }
+  changed_.notify_all();
+}
+
+void RecordingOutput::runDry() {
+  std::lock_guard lock(mutex_);
+  sounding_ = false;
 }
 
 void RecordingOutput::limitTo(std::uint64_t frames) {
@@ -62,14 +86,57 @@ std::vector<std::int16_t> RecordingOutput::samples() const {
   return samples_;
 }
 
-std::vector<std::uint64_t> RecordingOutput::discards() const {
+std::vector<std::uint64_t> RecordingOutput::drains() const {
   std::lock_guard lock(mutex_);
-  return discards_;
+  return drains_;
+}
+
+std::vector<std::uint64_t> RecordingOutput::freshStarts() const {
+  std::lock_guard lock(mutex_);
+  return freshStarts_;
+}
+
+std::vector<std::uint64_t> RecordingOutput::standBys() const {
+  std::lock_guard lock(mutex_);
+  return standBys_;
+}
+
+bool RecordingOutput::waitUntilStoodBy(std::size_t count, std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, limit, [&] { return standBys_.size() >= count; });
 }
 
 int RecordingOutput::idles() const {
   std::lock_guard lock(mutex_);
   return idles_;
+}
+
+std::string rampFault(std::span<const std::int16_t> samples, std::size_t from,
+                      std::size_t maxLength, int peak) {
+  if (from >= samples.size()) return "no sound after the cut";
+  std::size_t end = samples.size();
+  while (end > from && samples[end - 1] == 0) --end;
+  const std::size_t length = end - from;
+  if (length > maxLength) {
+    return "sounds for " + std::to_string(length) + " samples after the cut, more than " +
+           std::to_string(maxLength);
+  }
+  int start = 0;
+  for (std::size_t i = from; i < std::min(end, from + 4); ++i) {
+    start = std::max(start, std::abs(int{samples[i]}));
+  }
+  if (start < peak * 8 / 10) {
+    return "the ramp starts at " + std::to_string(start) + ", a step down from " +
+           std::to_string(peak);
+  }
+  for (std::size_t i = 0; i < length; ++i) {
+    const double line = peak * static_cast<double>(length - i) / static_cast<double>(length);
+    if (std::abs(int{samples[from + i]}) > line + 1) {
+      return "sample " + std::to_string(i) + " of the ramp at " +
+             std::to_string(samples[from + i]) + ", above the line at " + std::to_string(line);
+    }
+  }
+  return "";
 }
 
 namespace {

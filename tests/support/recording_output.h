@@ -1,6 +1,8 @@
 // An output that keeps every sample it is given, for tests and for writing
 // WAV files. It can hold playback back: with a limit set, a write waits until
 // the limit leaves room for it, so a test decides how far playback gets.
+// What it was given counts as still being heard until the test says the
+// output has run dry; a write after that starts afresh.
 //
 // Positions are in frames (one sample each, mono) since the output was made.
 #pragma once
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,7 +28,12 @@ class RecordingOutput final : public sound::SoundOutput {
   std::size_t periodFrames() const override { return periodFrames_; }
   void write(std::span<const std::int16_t> samples) override;
   void idle() override;
-  void discard() override;
+  bool sounding() const override;
+  void drain() override;
+  void standBy() override;
+
+  // Everything written has been heard: the output stops sounding.
+  void runDry();
 
   // From now on, writes wait until their last frame is within the limit.
   void limitTo(std::uint64_t frames);
@@ -36,9 +44,16 @@ class RecordingOutput final : public sound::SoundOutput {
   bool waitUntilHeldBack(std::chrono::milliseconds limit);
 
   std::vector<std::int16_t> samples() const;
-  // The frame counts at which discard was called.
-  std::vector<std::uint64_t> discards() const;
+  // The frame counts at which drain was called.
+  std::vector<std::uint64_t> drains() const;
+  // The frame counts at which a write started afresh: the first, and each
+  // after the output had run dry or was drained.
+  std::vector<std::uint64_t> freshStarts() const;
   int idles() const;
+  // The frame counts at which standBy was called.
+  std::vector<std::uint64_t> standBys() const;
+  // Waits until standBy has been called count times, at most limit; whether it has.
+  bool waitUntilStoodBy(std::size_t count, std::chrono::milliseconds limit);
 
  private:
   unsigned rate_;
@@ -46,11 +61,21 @@ class RecordingOutput final : public sound::SoundOutput {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::int16_t> samples_;
-  std::vector<std::uint64_t> discards_;
+  std::vector<std::uint64_t> drains_;
+  std::vector<std::uint64_t> freshStarts_;
+  std::vector<std::uint64_t> standBys_;
+  bool sounding_ = false;
   int idles_ = 0;
   std::optional<std::uint64_t> limit_;
   bool heldBack_ = false;
 };
+
+// What is wrong with the end of a sound that should be a ramp: from sample
+// from on, the level must stay under a straight line falling from peak to
+// zero over at most maxLength samples, start near peak (no step down at the
+// cut), and be zero from the line's end to the last sample. "" when it is so.
+std::string rampFault(std::span<const std::int16_t> samples, std::size_t from,
+                      std::size_t maxLength, int peak);
 
 // Writes samples as a mono 16-bit PCM WAV file; whether it could.
 bool writeWav(const std::string& path, std::span<const std::int16_t> samples, unsigned rate);

@@ -41,7 +41,10 @@ class NullOutput final : public SoundOutput {
   std::size_t periodFrames() const override { return periodFrames_; }
   void write(std::span<const std::int16_t> samples) override;
   void idle() override { running_ = false; }
-  void discard() override { running_ = false; }
+  // A write returns once its frames have had their time: nothing is left.
+  bool sounding() const override { return false; }
+  void drain() override { running_ = false; }
+  void standBy() override {}
 
  private:
   SteadyPacingClock steadyClock_;

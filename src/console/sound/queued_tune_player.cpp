@@ -6,8 +6,11 @@
 
 namespace sound {
 
-QueuedTunePlayer::QueuedTunePlayer(std::unique_ptr<SoundOutput> output)
-    : queue_(std::make_shared<TuneQueue>()), output_(std::move(output)) {
+QueuedTunePlayer::QueuedTunePlayer(std::unique_ptr<SoundOutput> output,
+                                   std::chrono::milliseconds standByAfter)
+    : queue_(std::make_shared<TuneQueue>()),
+      output_(std::move(output)),
+      standByAfter_(standByAfter) {
   parts_.reserve(64);
   thread_ = std::thread([this] { play(); });
 }
@@ -35,19 +38,39 @@ void QueuedTunePlayer::play() {
   std::vector<std::int16_t> block(output_->periodFrames() == 0 ? 512 : output_->periodFrames());
   TuneQueue& queue = *queue_;
   while (queue.waitForWork()) {
-    while (!queue.interrupted()) {
-      synth.render(block, queue);
-      output_->write(block);
-      if (!synth.active()) break;
+    playWhatWaits(synth, block);
+    // The one timed wait: once nothing has sounded for standByAfter_, the
+    // output lets go of the device, and playback waits for the next tune
+    // without a timeout.
+    if (!queue.waitForWorkWithin(standByAfter_)) output_->standBy();
+  }
+}
+
+void QueuedTunePlayer::playWhatWaits(Synth& synth, std::vector<std::int16_t>& block) {
+  TuneQueue& queue = *queue_;
+  // A tune that comes while the one before is still being heard follows it
+  // on the next sample; once the output has played out, playback was idle.
+  if (!output_->sounding()) synth.restartEpoch();
+  while (!queue.interrupted()) {
+    // Up to the end of the last part and no further, so that nothing
+    // stands between it and a tune that comes later.
+    const std::size_t filled = synth.render(block, queue);
+    if (filled > 0) output_->write(std::span(block).first(filled));
+    if (!synth.active()) break;
+  }
+  if (queue.interrupted()) {
+    // What the output holds plays out, and then the tone ramps down rather
+    // than stepping to zero, which would click.
+    synth.cut();
+    while (synth.active()) {
+      const std::size_t filled = synth.render(block, queue);
+      if (filled > 0) output_->write(std::span(block).first(filled));
     }
-    if (queue.interrupted()) {
-      synth.stop();
-      output_->discard();
-      queue.cutDone();
-    } else {
-      output_->idle();
-      queue.playedOut();
-    }
+    output_->drain();
+    queue.cutDone();
+  } else {
+    output_->idle();
+    queue.playedOut();
   }
 }
 

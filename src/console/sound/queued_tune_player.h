@@ -21,8 +21,10 @@ namespace sound {
 
 class QueuedTunePlayer final : public TunePlayer {
  public:
-  // Starts the playback thread on output.
-  explicit QueuedTunePlayer(std::unique_ptr<SoundOutput> output);
+  // Starts the playback thread on output, which stands by once nothing has
+  // sounded for standByAfter after a tune.
+  explicit QueuedTunePlayer(std::unique_ptr<SoundOutput> output,
+                            std::chrono::milliseconds standByAfter = defaultStandByAfter);
   ~QueuedTunePlayer() override;
   QueuedTunePlayer(const QueuedTunePlayer&) = delete;
   QueuedTunePlayer& operator=(const QueuedTunePlayer&) = delete;
@@ -30,7 +32,10 @@ class QueuedTunePlayer final : public TunePlayer {
   void playTune(std::string_view tune) override;
 
   // The end action: while the player lives, empties the queue and silences
-  // the output at once; after that, nothing.
+  // the output: what the output already holds (at most its buffer) plays
+  // out, the tone ramps to zero within about a millisecond, and the action
+  // returns once that has been heard, after silenceLimit at the latest.
+  // After the player's end, nothing.
   std::function<void()> endAction() const;
 
   const TuneSettings& settings() const { return settings_; }
@@ -39,12 +44,18 @@ class QueuedTunePlayer final : public TunePlayer {
 
   // How long the end action waits for playback to confirm the silence.
   static constexpr std::chrono::milliseconds silenceLimit{250};
+  // How long the output stays ready after the last tune: long enough that a
+  // player picking wrongly again and again keeps it open.
+  static constexpr std::chrono::milliseconds defaultStandByAfter{3000};
 
  private:
   void play();
+  // Plays the parts that wait until the queue runs empty or a cut comes.
+  void playWhatWaits(Synth& synth, std::vector<std::int16_t>& block);
 
   std::shared_ptr<TuneQueue> queue_;
   std::unique_ptr<SoundOutput> output_;
+  std::chrono::milliseconds standByAfter_;
   TuneSettings settings_;
   std::vector<TunePart> parts_;  // reused by every playTune
   std::thread thread_;

@@ -18,11 +18,20 @@ class SoundOutput {
   // Plays samples after those written before; blocks while the output has
   // no room, which is what paces playback.
   virtual void write(std::span<const std::int16_t> samples) = 0;
-  // Nothing more follows for now: what was written plays out, and the next
-  // write starts afresh.
+  // Nothing more follows for now: what was written plays out. A write that
+  // comes while it is still being heard follows it on the next sample; one
+  // that comes after it has played out starts afresh.
   virtual void idle() = 0;
-  // Throws away what was written and has not been heard yet: silence now.
-  virtual void discard() = 0;
+  // Whether what was written is still being heard, so that a write now
+  // would follow it on the next sample.
+  virtual bool sounding() const = 0;
+  // Nothing more follows, and the end is near: returns once what was written
+  // has been heard, or after about a quarter of a second if the output does
+  // not get there. The next write starts afresh.
+  virtual void drain() = 0;
+  // Nothing has sounded for a while: lets go of the device, which the next
+  // write takes up again.
+  virtual void standBy() = 0;
 };
 
 }  // namespace sound

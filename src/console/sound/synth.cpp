@@ -39,22 +39,42 @@ std::optional<PartSource::Taken> PartList::take() {
 Synth::Synth(unsigned rate)
     : rate_(std::max(1u, rate)),
       fadeSamples_(std::max<std::uint64_t>(1, rate_ / 1000)),
+      fadeStep_(1.0 / static_cast<double>(fadeSamples_ + 1)),
       phaseToUnit_(std::ldexp(1.0, -32)) {}
 
-void Synth::stop() {
-  active_ = false;
+void Synth::restartEpoch() {
+  if (!active_) epochOpen_ = false;
+}
+
+void Synth::cut() {
+  epochOpen_ = false;
   previousWasTone_ = false;
-  partEnd_ = position_;
+  cutting_ = true;
+  if (!active_ || !part_.isTone()) {
+    active_ = false;
+    partEnd_ = position_;
+    return;
+  }
+  // From here the level falls in equal steps from where it stands to zero;
+  // a fade-out already under way is steeper, and goes on as it is.
+  if (partEnd_ - position_ > fadeOut_) {
+    rampLevel_ = envelope(position_);
+    fadeIn_ = 0;
+    partEnd_ = position_ + fadeSamples_;
+    fadeOut_ = fadeSamples_;
+  }
 }
 
 void Synth::begin(const PartSource::Taken& next) {
-  if (!active_) {
-    active_ = true;
+  if (!epochOpen_) {
+    epochOpen_ = true;
     epochStart_ = position_;
     epochTicks_ = 0;
     previousWasTone_ = false;
   }
+  active_ = true;
   part_ = next.part;
+  rampLevel_ = 1.0;
   partStart_ = epochStart_ + ticksToSamples(epochTicks_, rate_);
   epochTicks_ += static_cast<std::uint64_t>(std::max(0, part_.ticks));
   partEnd_ = epochStart_ + ticksToSamples(epochTicks_, rate_);
@@ -72,35 +92,39 @@ void Synth::begin(const PartSource::Taken& next) {
   previousWasTone_ = part_.isTone();
 }
 
+double Synth::envelope(std::uint64_t at) const {
+  const std::uint64_t sinceStart = at - partStart_;
+  const std::uint64_t untilEnd = partEnd_ - at;
+  double level = 1.0;
+  if (sinceStart < fadeIn_) level *= static_cast<double>(sinceStart + 1) * fadeStep_;
+  if (untilEnd <= fadeOut_) level *= static_cast<double>(untilEnd) * fadeStep_ * rampLevel_;
+  return level;
+}
+
 void Synth::renderTone(std::span<std::int16_t> out) {
   const double dt = increment_ * phaseToUnit_;
-  const double fadeStep = 1.0 / static_cast<double>(fadeSamples_ + 1);
   for (std::int16_t& sample : out) {
     const double t = phase_ * phaseToUnit_;
     const double half = static_cast<std::uint32_t>(phase_ + 0x80000000u) * phaseToUnit_;
     double value = (phase_ < 0x80000000u ? 1.0 : -1.0) + polyBlep(t, dt) - polyBlep(half, dt);
-    const std::uint64_t sinceStart = position_ - partStart_;
-    const std::uint64_t untilEnd = partEnd_ - position_;
-    if (sinceStart < fadeIn_) value *= static_cast<double>(sinceStart + 1) * fadeStep;
-    if (untilEnd <= fadeOut_) value *= static_cast<double>(untilEnd) * fadeStep;
+    value *= envelope(position_);
     sample = static_cast<std::int16_t>(std::lround(toneAmplitude * value));
     phase_ += increment_;
     ++position_;
   }
 }
 
-void Synth::render(std::span<std::int16_t> out, PartSource& source) {
+std::size_t Synth::render(std::span<std::int16_t> out, PartSource& source) {
   std::size_t done = 0;
   while (done < out.size()) {
     if (position_ >= partEnd_) {
-      const auto next = source.take();
+      const auto next = cutting_ ? std::nullopt : source.take();
+      cutting_ = false;
       if (!next) {
+        // A tone that ends here has faded out: what follows fades in.
         active_ = false;
         previousWasTone_ = false;
-        std::fill(out.begin() + static_cast<std::ptrdiff_t>(done), out.end(), std::int16_t{0});
-        position_ += out.size() - done;
-        partEnd_ = position_;
-        return;
+        return done;
       }
       begin(*next);
       continue;
@@ -116,6 +140,7 @@ void Synth::render(std::span<std::int16_t> out, PartSource& source) {
     }
     done += n;
   }
+  return done;
 }
 
 std::vector<std::int16_t> renderParts(const std::vector<TunePart>& parts, unsigned rate,
@@ -126,12 +151,15 @@ std::vector<std::int16_t> renderParts(const std::vector<TunePart>& parts, unsign
   std::vector<std::int16_t> block(std::max<std::size_t>(1, blockSize));
   std::vector<std::int16_t> result;
   result.reserve(count);
+  // After the last part, silence.
+  std::uint64_t at = 0;
   while (result.size() < count) {
-    const std::uint64_t at = synth.position();
-    synth.render(block, source);
+    const std::size_t filled = synth.render(block, source);
+    std::fill(block.begin() + static_cast<std::ptrdiff_t>(filled), block.end(), std::int16_t{0});
     for (std::size_t i = 0; i < block.size() && result.size() < count; ++i) {
       if (at + i >= firstSample) result.push_back(block[i]);
     }
+    at += block.size();
   }
   return result;
 }

@@ -5,8 +5,10 @@
 // fall at floor(ticks since the epoch * 2048 * rate / 1193182) samples after
 // the epoch, from the running 64-bit tick total, so a long run of parts
 // never gains or loses a sample; the epoch starts again whenever playback
-// has fallen idle. The output depends only on the parts and the sample index,
-// never on the block sizes it is asked for.
+// has fallen idle. Parts that come while the last one is still being heard
+// follow it on the next sample and continue the epoch. The output depends
+// only on the parts and the sample index, never on the block sizes it is
+// asked for.
 #pragma once
 
 #include <cstddef>
@@ -56,13 +58,23 @@ class Synth {
  public:
   explicit Synth(unsigned rate);
 
-  // Fills out with the next samples. Takes a part from source whenever the
-  // sounding one ends; when none waits, playback falls idle and the rest of
-  // out is silence. Idle, it looks for a part once per call, at its start.
-  void render(std::span<std::int16_t> out, PartSource& source);
-  // Drops the sounding part at once and falls idle.
-  void stop();
+  // Fills out from its start with the next samples and returns how many it
+  // filled. Takes a part from source whenever the sounding one ends; when
+  // none waits, stops at the end of the last part. A part found by a later
+  // call follows on the next sample, in the same epoch, unless
+  // restartEpoch was called in between.
+  std::size_t render(std::span<std::int16_t> out, PartSource& source);
+  // Playback has fallen idle (the output played out what it was given): the
+  // next part begins a new epoch.
+  void restartEpoch();
+  // Ends the sounding part in a ramp to zero over the next millisecond or
+  // so, which the next render gives without taking a further part. A
+  // silence ends at once; a tone already fading out goes on fading.
+  void cut();
+  // How long the ramp of a cut is at most, in samples.
+  std::uint64_t rampSamples() const { return fadeSamples_; }
 
+  // Whether a part is sounding, that is render has more to give.
   bool active() const { return active_; }
   unsigned rate() const { return rate_; }
   // Samples rendered so far.
@@ -71,13 +83,18 @@ class Synth {
  private:
   void begin(const PartSource::Taken& next);
   void renderTone(std::span<std::int16_t> out);
+  // The sounding tone's level at a sample, 0 to 1, from its fades.
+  double envelope(std::uint64_t at) const;
 
   unsigned rate_;
   std::uint64_t fadeSamples_;  // about 1 ms
+  double fadeStep_;            // the change of level from one sample of a fade to the next
   double phaseToUnit_;
 
   std::uint64_t position_ = 0;
   bool active_ = false;
+  bool epochOpen_ = false;  // whether the next part continues the epoch
+  bool cutting_ = false;    // a cut's ramp is sounding; no part follows it
   std::uint64_t epochStart_ = 0;
   std::uint64_t epochTicks_ = 0;  // ticks of the parts begun since the epoch
 
@@ -87,6 +104,7 @@ class Synth {
   std::uint64_t partEnd_ = 0;
   std::uint64_t fadeIn_ = 0;
   std::uint64_t fadeOut_ = 0;
+  double rampLevel_ = 1.0;  // where a cut's ramp starts from; 1 for a plain fade-out
   bool previousWasTone_ = false;
 
   // The oscillator: a 32-bit phase (a cycle is 2^32) that runs on from tone

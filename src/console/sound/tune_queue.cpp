@@ -70,6 +70,12 @@ bool TuneQueue::waitForWork() {
   return !shutDown_;
 }
 
+bool TuneQueue::waitForWorkWithin(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, limit,
+                           [this] { return count_ > 0 || cutRequested_ || shutDown_; });
+}
+
 bool TuneQueue::interrupted() const {
   std::lock_guard lock(mutex_);
   return cutRequested_ || shutDown_;

@@ -37,6 +37,9 @@ class TuneQueue final : public PartSource {
   std::optional<Taken> take() override;
   // Waits until parts or a cut request are there; false once shut down.
   bool waitForWork();
+  // Waits at most limit for parts, a cut request or the shutdown; whether
+  // one of them came.
+  bool waitForWorkWithin(std::chrono::milliseconds limit);
   // Whether playback should stop what it sounds: a cut, or shutting down.
   bool interrupted() const;
   // Playback has dropped what it was sounding and silenced the output.

@@ -6,8 +6,13 @@
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
+#include <string>
+#include <thread>
+#include <utility>
 
 #include "console/sound/null_output.h"
 #include "platform/posix/sound_device.h"
@@ -19,6 +24,10 @@ namespace {
 constexpr unsigned wantedRate = 48000;
 constexpr snd_pcm_uframes_t wantedPeriod = 512;
 constexpr snd_pcm_uframes_t wantedBuffer = 4 * wantedPeriod;
+// How long drain waits for the device to play out, and how long it sleeps
+// between looks at the device.
+constexpr std::chrono::milliseconds drainLimit{250};
+constexpr std::chrono::microseconds drainStep{5000};
 
 void dropErrorMessage(const char*, int, const char*, int, const char*, ...) {}
 
@@ -29,73 +38,6 @@ using LogHandler = void (*)(int, int, const char*, int, const char*, int, const 
 using SetLogHandler = int (*)(LogHandler);
 
 void dropLogMessage(int, int, const char*, int, const char*, int, const char*, va_list) {}
-
-class AlsaOutput final : public sound::SoundOutput {
- public:
-  AlsaOutput(snd_pcm_t* pcm, unsigned rate, std::size_t period)
-      : pcm_(pcm), rate_(rate), period_(period) {}
-  ~AlsaOutput() override { close(); }
-  AlsaOutput(const AlsaOutput&) = delete;
-  AlsaOutput& operator=(const AlsaOutput&) = delete;
-
-  unsigned rate() const override { return rate_; }
-  std::size_t periodFrames() const override { return period_; }
-
-  void write(std::span<const std::int16_t> samples) override {
-    const std::int16_t* next = samples.data();
-    auto left = static_cast<snd_pcm_uframes_t>(samples.size());
-    while (left > 0) {
-      if (fallback_) {
-        fallback_->write(std::span(next, static_cast<std::size_t>(left)));
-        return;
-      }
-      const snd_pcm_sframes_t written = snd_pcm_writei(pcm_, next, left);
-      if (written == -EAGAIN) continue;
-      if (written < 0) {
-        // An underrun (the queue fell idle, or the thread was late) or a
-        // suspend: recover without a message and write the rest.
-        if (snd_pcm_recover(pcm_, static_cast<int>(written), 1) < 0) giveUp();
-        continue;
-      }
-      next += written;
-      left -= static_cast<snd_pcm_uframes_t>(written);
-    }
-  }
-
-  // What was written plays out; the device then underruns, and the next
-  // write recovers from that quietly.
-  void idle() override {
-    if (fallback_) fallback_->idle();
-  }
-
-  void discard() override {
-    if (fallback_) {
-      fallback_->discard();
-      return;
-    }
-    snd_pcm_drop(pcm_);
-    if (snd_pcm_prepare(pcm_) < 0) giveUp();
-  }
-
- private:
-  // The device is gone for good: go on at the same pace without sound.
-  void giveUp() {
-    close();
-    fallback_ = std::make_unique<sound::NullOutput>(rate_, period_);
-  }
-
-  void close() {
-    if (pcm_ == nullptr) return;
-    snd_pcm_drop(pcm_);
-    snd_pcm_close(pcm_);
-    pcm_ = nullptr;
-  }
-
-  snd_pcm_t* pcm_;
-  unsigned rate_;
-  std::size_t period_;
-  std::unique_ptr<sound::NullOutput> fallback_;
-};
 
 // Sets the hardware and software parameters; the rate and period obtained.
 bool configure(snd_pcm_t* pcm, unsigned& rate, snd_pcm_uframes_t& period) {
@@ -128,6 +70,130 @@ bool configure(snd_pcm_t* pcm, unsigned& rate, snd_pcm_uframes_t& period) {
   return swSet && snd_pcm_prepare(pcm) >= 0;
 }
 
+// Opens and configures a device for playback; null when it cannot be. The
+// rate and period are wishes going in and what was obtained coming out.
+snd_pcm_t* openPcm(const char* device, unsigned& rate, snd_pcm_uframes_t& period) {
+  snd_pcm_t* pcm = nullptr;
+  if (snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, 0) < 0) return nullptr;
+  if (!configure(pcm, rate, period)) {
+    snd_pcm_close(pcm);
+    return nullptr;
+  }
+  return pcm;
+}
+
+class AlsaOutput final : public sound::SoundOutput {
+ public:
+  AlsaOutput(std::string device, snd_pcm_t* pcm, unsigned rate, std::size_t period)
+      : device_(std::move(device)), pcm_(pcm), rate_(rate), period_(period) {}
+  ~AlsaOutput() override { close(); }
+  AlsaOutput(const AlsaOutput&) = delete;
+  AlsaOutput& operator=(const AlsaOutput&) = delete;
+
+  unsigned rate() const override { return rate_; }
+  std::size_t periodFrames() const override { return period_; }
+
+  void write(std::span<const std::int16_t> samples) override {
+    const std::int16_t* next = samples.data();
+    auto left = static_cast<snd_pcm_uframes_t>(samples.size());
+    while (left > 0) {
+      if (pcm_ == nullptr && !fallback_) reopen();
+      if (fallback_) {
+        fallback_->write(std::span(next, static_cast<std::size_t>(left)));
+        return;
+      }
+      const snd_pcm_sframes_t written = snd_pcm_writei(pcm_, next, left);
+      if (written == -EAGAIN) continue;
+      if (written < 0) {
+        // An underrun (the queue fell idle, or the thread was late) or a
+        // suspend: recover without a message and write the rest.
+        if (snd_pcm_recover(pcm_, static_cast<int>(written), 1) < 0) giveUp();
+        continue;
+      }
+      next += written;
+      left -= static_cast<snd_pcm_uframes_t>(written);
+    }
+  }
+
+  // What was written plays out; the device then underruns, and the next
+  // write recovers from that quietly. A tail shorter than the start
+  // threshold would wait in the buffer unheard: the device is started.
+  void idle() override {
+    if (fallback_) {
+      fallback_->idle();
+      return;
+    }
+    if (pcm_ != nullptr && snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED) snd_pcm_start(pcm_);
+  }
+
+  // Running is playing out what was written: once the buffer has run dry the
+  // device is in an underrun, and the next write starts it afresh.
+  bool sounding() const override {
+    if (fallback_) return fallback_->sounding();
+    return pcm_ != nullptr && snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING;
+  }
+
+  // Not snd_pcm_drain, which has no time limit: a sound server that stalls
+  // must not hold up the end of the program.
+  void drain() override {
+    if (fallback_) {
+      fallback_->drain();
+      return;
+    }
+    if (pcm_ == nullptr) return;
+    if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED) snd_pcm_start(pcm_);
+    const auto giveUpAt = std::chrono::steady_clock::now() + drainLimit;
+    snd_pcm_sframes_t delay = 0;
+    while (snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING && snd_pcm_delay(pcm_, &delay) == 0 &&
+           delay > 0 && std::chrono::steady_clock::now() < giveUpAt) {
+      const auto left = std::chrono::microseconds(delay * 1000000 / rate_);
+      std::this_thread::sleep_for(std::min<std::chrono::microseconds>(left, drainStep));
+    }
+    snd_pcm_drop(pcm_);
+    if (snd_pcm_prepare(pcm_) < 0) giveUp();
+  }
+
+  // An open stream into a sound server keeps the sound library's thread
+  // waking up while nothing sounds; closed, it costs nothing until the next
+  // write opens it again (a couple of milliseconds through PulseAudio).
+  void standBy() override {
+    if (fallback_) {
+      fallback_->standBy();
+      return;
+    }
+    close();
+  }
+
+ private:
+  // Opens the device again after standing by, at the rate playback renders
+  // at; if it will not open so, the game goes on without sound.
+  void reopen() {
+    unsigned rate = rate_;
+    auto period = static_cast<snd_pcm_uframes_t>(period_);
+    pcm_ = openPcm(device_.c_str(), rate, period);
+    if (pcm_ == nullptr || rate != rate_) giveUp();
+  }
+
+  // The device is gone for good: go on at the same pace without sound.
+  void giveUp() {
+    close();
+    fallback_ = std::make_unique<sound::NullOutput>(rate_, period_);
+  }
+
+  void close() {
+    if (pcm_ == nullptr) return;
+    snd_pcm_drop(pcm_);
+    snd_pcm_close(pcm_);
+    pcm_ = nullptr;
+  }
+
+  std::string device_;
+  snd_pcm_t* pcm_;  // null while standing by
+  unsigned rate_;
+  std::size_t period_;
+  std::unique_ptr<sound::NullOutput> fallback_;
+};
+
 }  // namespace
 
 void silenceAlsaMessages() {
@@ -139,15 +205,15 @@ void silenceAlsaMessages() {
 
 std::unique_ptr<sound::SoundOutput> openAlsaOutput(const char* device) {
   silenceAlsaMessages();
-  snd_pcm_t* pcm = nullptr;
-  if (snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, 0) < 0) return nullptr;
   unsigned rate = wantedRate;
   snd_pcm_uframes_t period = wantedPeriod;
-  if (!configure(pcm, rate, period)) {
-    snd_pcm_close(pcm);
-    return nullptr;
-  }
-  return std::make_unique<AlsaOutput>(pcm, rate, static_cast<std::size_t>(period));
+  snd_pcm_t* pcm = openPcm(device, rate, period);
+  if (pcm == nullptr) return nullptr;
+  auto output = std::make_unique<AlsaOutput>(device, pcm, rate, static_cast<std::size_t>(period));
+  // Nothing sounds until the first wrong pick: the device is let go of until
+  // then, for the same reason as after a tune.
+  output->standBy();
+  return output;
 }
 
 std::unique_ptr<sound::SoundOutput> openSoundDevice() {

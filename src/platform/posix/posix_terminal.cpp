@@ -78,9 +78,12 @@ struct Shared {
   // put back (console::terminalReset), prepared before any handler can run.
   std::array<char, 128> reset{};
   std::size_t resetLength = 0;
-  // The end position (Terminal::setEndPosition), changed with signals blocked.
-  std::array<char, 16> park{};
-  std::size_t parkLength = 0;
+  // The end position (Terminal::setEndPosition), in two buffers: a new one
+  // is written into the one not in use, then `parkInUse` switches to it, so
+  // that a handler always reads a whole one and no signal is ever blocked.
+  std::array<std::array<char, 16>, 2> park{};
+  std::array<std::size_t, 2> parkLength{};
+  volatile sig_atomic_t parkInUse = 0;
   termios saved{};
   termios raw{};
   volatile sig_atomic_t active = 0;   // raw mode is ours to undo
@@ -152,8 +155,9 @@ void writeWithoutWaiting(const char* const* parts, const std::size_t* lengths, i
 void giveBackTerminal() {
   if (!shared.active) return;
   if (shared.touched) {
-    const char* parts[] = {&cancelSequence, shared.reset.data(), shared.park.data()};
-    const std::size_t lengths[] = {1, shared.resetLength, shared.parkLength};
+    const auto park = static_cast<std::size_t>(shared.parkInUse);
+    const char* parts[] = {&cancelSequence, shared.reset.data(), shared.park[park].data()};
+    const std::size_t lengths[] = {1, shared.resetLength, shared.parkLength[park]};
     writeWithoutWaiting(parts, lengths, 3);
   }
   // TCSAFLUSH also drops input not yet read, so that mouse reports still
@@ -205,23 +209,26 @@ void wakeTheWait() {
   (void)!::write(shared.wakeWrite, &byte, 1);
 }
 
+// Continued: raw mode again, and the screen painted anew. TCSANOW keeps
+// what was typed since; only the stop flushes.
+void resumeAfterStop() {
+  if (shared.active) ::tcsetattr(STDIN_FILENO, TCSANOW, &shared.raw);
+  shared.repaint = 1;
+  wakeTheWait();
+}
+
 void onStopSignal(int) {
   const int savedErrno = errno;
   giveBackTerminal();
   reraise(SIGTSTP);
-  // Continued. TCSANOW keeps what was typed since: only the stop flushes.
   setHandler(SIGTSTP, onStopSignal);
-  if (shared.active) ::tcsetattr(STDIN_FILENO, TCSANOW, &shared.raw);
-  shared.repaint = 1;
-  wakeTheWait();
+  resumeAfterStop();
   errno = savedErrno;
 }
 
 void onContinueSignal(int) {
   const int savedErrno = errno;
-  if (shared.active) ::tcsetattr(STDIN_FILENO, TCSANOW, &shared.raw);
-  shared.repaint = 1;
-  wakeTheWait();
+  resumeAfterStop();
   errno = savedErrno;
 }
 
@@ -319,7 +326,7 @@ PosixTerminal::PosixTerminal() {
   shared.touched = 0;
   shared.repaint = 0;
   shared.resized = 1;
-  shared.parkLength = 0;
+  shared.parkLength = {};
   openWakePipe();
   setUpAlternateStack();
   forEachDeathSignal([](int signal) { setHandler(signal, onDeathSignal); });
@@ -352,12 +359,10 @@ void PosixTerminal::write(std::string_view bytes) {
 }
 
 void PosixTerminal::setEndPosition(std::string_view bytes) {
-  const sigset_t set = handledSignals();
-  sigset_t old;
-  ::sigprocmask(SIG_BLOCK, &set, &old);
-  shared.parkLength = std::min(bytes.size(), shared.park.size());
-  std::copy_n(bytes.data(), shared.parkLength, shared.park.data());
-  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  const std::size_t next = shared.parkInUse == 0 ? 1 : 0;
+  shared.parkLength[next] = std::min(bytes.size(), shared.park[next].size());
+  std::copy_n(bytes.data(), shared.parkLength[next], shared.park[next].data());
+  shared.parkInUse = static_cast<sig_atomic_t>(next);
 }
 
 // A wake-up from a signal ends the wait with nothing read; the caller takes

@@ -1,0 +1,73 @@
+// A small program for the sound timing tests: the tune player on the real
+// sound device, driven by a script of steps given as arguments.
+//
+// Steps, run in order:
+//   play:TUNE   queues a tune, as a wrong pick does
+//   sleep:MS    waits MS milliseconds from the start of the step
+//   cut         runs the player's end action, as the end of the program does
+//   hold        waits for a line on standard input (or its end)
+// Writes "device alsa RATE" or "device none" first, then for each step its
+// start in microseconds of the monotonic clock, and "done" at the end.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "console/sound/null_output.h"
+#include "console/sound/queued_tune_player.h"
+#include "platform/posix/sound_device.h"
+
+namespace {
+
+long long microsecondsNow() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void holdUntilALine() {
+  char c = 0;
+  while (::read(0, &c, 1) == 1 && c != '\n') {
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::unique_ptr<sound::SoundOutput> device = platform::openSoundDevice();
+  if (device) {
+    std::printf("device alsa %u\n", device->rate());
+  } else {
+    std::printf("device none\n");
+    device = std::make_unique<sound::NullOutput>();
+  }
+  std::fflush(stdout);
+  sound::QueuedTunePlayer player(std::move(device));
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view step = argv[i];
+    const long long start = microsecondsNow();
+    std::printf("%lld %s\n", start, argv[i]);
+    std::fflush(stdout);
+    if (step.starts_with("play:")) {
+      player.playTune(step.substr(5));
+    } else if (step.starts_with("sleep:")) {
+      const long long ms = std::atoll(argv[i] + 6);
+      std::this_thread::sleep_until(
+          std::chrono::steady_clock::time_point(std::chrono::microseconds(start + ms * 1000)));
+    } else if (step == "cut") {
+      player.endAction()();
+    } else if (step == "hold") {
+      holdUntilALine();
+    } else {
+      std::fprintf(stderr, "sound_probe: unknown step %s\n", argv[i]);
+      return 2;
+    }
+  }
+  std::printf("done\n");
+  std::fflush(stdout);
+}

@@ -1,0 +1,251 @@
+"""The error tunes as a real sound server hears them: the sound probe plays
+them through ALSA's default device into a private PulseAudio server, whose
+null sink is recorded, and every tone's length, frequency and the rests
+between tones and tunes are measured against the tick rules (a part of k
+ticks lasts k * 2048/1193182 s; part boundaries fall at whole samples from
+the running tick total since the epoch), to within 2 samples."""
+
+import os
+import subprocess
+import time
+import unittest
+
+import harness
+import pulse_server
+from pulse_server import tick_samples
+
+# (frequency in Hz, tone ticks, rest ticks) of each note.
+TUNES = {
+    "MB o4 L64 C<GE-C": [(1047, 15, 1), (784, 15, 1), (622, 15, 1), (523, 15, 1)],
+    "MB o3 L48 C<GE-C": [(523, 21, 3), (392, 21, 3), (311, 21, 3), (262, 21, 3)],
+    "MB o2 L32 C<GC": [(262, 31, 4), (196, 31, 4), (131, 31, 4)],
+    "MB o1 L16 C<C4": [(131, 64, 9), (65, 262, 37)],
+}
+FIRST, SECOND, THIRD, LAST = TUNES
+
+SAMPLES = 2      # how far a measured boundary may lie from the rules
+HERTZ = 1.0      # how far a measured frequency may lie from the note's
+RAMP = 96        # the longest ramp at the end of the program: 2 ms
+REOPEN = 0.015   # how much later a tune may start when it opens the device again, in s
+
+REASON = pulse_server.missing()
+
+
+def ticks_of(notes):
+    return sum(tone + rest for _, tone, rest in notes)
+
+
+class Probe:
+    """The sound probe running a script of steps under the server."""
+
+    def __init__(self, server, *steps):
+        self.process = subprocess.Popen(
+            [harness.binary("sound_probe")] + list(steps), env=server.env(),
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def release(self):
+        """Ends the "hold" step the probe is in."""
+        self.process.stdin.write(b"\n")
+        self.process.stdin.flush()
+
+    def kill(self):
+        """Ends the probe by its process id, if it is still running."""
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.communicate()
+
+    def finish(self, timeout=30):
+        """Waits for the end; the device line, the steps' start times in
+        seconds by step text (a list, as a step may come more than once) and
+        what the probe wrote to standard error."""
+        try:
+            out, err = self.process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.kill()
+            raise
+        lines = out.decode().splitlines()
+        starts = {}
+        for line in lines[1:]:
+            if line == "done":
+                break
+            at, step = line.split(" ", 1)
+            starts.setdefault(step, []).append(int(at) / 1e6)
+        return lines[0] if lines else "", starts, err.decode()
+
+
+@unittest.skipIf(REASON, REASON or "")
+class TuneTiming(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = pulse_server.PulseServer().__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.__exit__(None, None, None)
+
+    def play(self, *steps):
+        """Runs the probe while recording; the tones heard and the step times."""
+        recording = self.server.record()
+        probe = Probe(self.server, *steps)
+        try:
+            device, starts, err = probe.finish()
+        finally:
+            probe.kill()
+            samples = recording.stop()
+        self.assertEqual(device, "device alsa 48000", "the probe did not reach the server")
+        self.assertEqual(err, "", "the probe wrote to standard error")
+        return pulse_server.tones(samples), samples, starts
+
+    def assertTonesFollowRules(self, heard, notes, epoch, first_tick=0, what=""):
+        """heard: the measured tones of notes, which begin first_tick ticks
+        into an epoch that started at sample epoch."""
+        expected = pulse_server.expected_tones(notes, first_tick)
+        self.assertEqual(len(heard), len(expected), "%s: %r" % (what, heard))
+        for k, (tone, (hz, start, end)) in enumerate(zip(heard, expected)):
+            case = "%s note %d (%d Hz, samples %d-%d of the epoch): heard %r" % (
+                what, k + 1, hz, start, end, tone)
+            self.assertLessEqual(abs(tone.start - epoch - start), SAMPLES, case)
+            self.assertLessEqual(abs(tone.end - epoch - end), SAMPLES, case)
+            self.assertLessEqual(abs(tone.hz - hz), HERTZ, case)
+            self.assertGreaterEqual(tone.peak, 8000, case)
+
+    def test_each_error_tune_tone_by_tone_and_a_tune_queued_behind_another(self):
+        steps = []
+        for tune in TUNES:
+            steps += ["play:" + tune, "sleep:800"]
+        # Twice in quick succession: the second waits behind the first.
+        steps += ["play:" + LAST, "play:" + LAST, "sleep:1500"]
+        heard, _, _ = self.play(*steps)
+        at = 0
+        for tune, notes in TUNES.items():
+            own = heard[at:at + len(notes)]
+            self.assertTonesFollowRules(own, notes, own[0].start if own else 0, what=tune)
+            at += len(notes)
+        pair = heard[at:]
+        self.assertEqual(len(pair), 4, pair)
+        epoch = pair[0].start
+        self.assertTonesFollowRules(pair[:2], TUNES[LAST], epoch, what="first of two")
+        self.assertTonesFollowRules(pair[2:], TUNES[LAST], epoch, ticks_of(TUNES[LAST]),
+                                    what="second of two")
+        print("\n  tones of the error tunes: " + ", ".join(
+            "%d Hz %d samples" % (round(t.hz), t.end - t.start) for t in heard[:at]))
+
+    def test_a_pick_in_the_last_notes_follows_on_the_next_sample(self):
+        # The first tune lasts 110 ms; from about 70 ms on it is written out
+        # and only its tail waits in the device's buffer.
+        notes = TUNES[FIRST]
+        rest = tick_samples(ticks_of(notes)) - tick_samples(ticks_of(notes) - 1)
+        for delay in (50, 75, 90, 100, 105):
+            with self.subTest(delay_ms=delay):
+                heard, _, _ = self.play("play:" + FIRST, "sleep:%d" % delay,
+                                        "play:" + SECOND, "sleep:400")
+                self.assertEqual(len(heard), 8, heard)
+                epoch = heard[0].start
+                self.assertTonesFollowRules(heard[:4], notes, epoch, what="first tune")
+                self.assertTonesFollowRules(heard[4:], TUNES[SECOND], epoch, ticks_of(notes),
+                                            what="second tune %d ms after the first" % delay)
+                gap = heard[4].start - heard[3].end
+                self.assertLessEqual(abs(gap - rest), SAMPLES,
+                                     "%d ms: %d samples between the tunes" % (delay, gap))
+                print("\n  second pick %d ms in: %d samples between the tunes (the rest is %d)"
+                      % (delay, gap, rest))
+
+    def test_the_end_of_the_program_ramps_the_tone_down(self):
+        heard, samples, starts = self.play("play:" + LAST, "sleep:300", "cut", "sleep:300")
+        self.assertEqual(len(heard), 2, heard)
+        self.assertTonesFollowRules(heard[:1], TUNES[LAST][:1], heard[0].start, what=LAST)
+        cut = heard[1]
+        full = tick_samples(64 + 9 + 262) - tick_samples(64 + 9)
+        self.assertLess(cut.end - cut.start, full - 48 * 50, "the tone was not cut")
+        self.assertLessEqual(abs(cut.hz - 65), HERTZ, cut)
+        # The ramp: from the last sample at full level down to zero.
+        top = max(i for i in range(cut.start, cut.end) if abs(samples[i]) >= 8000)
+        length = cut.end - top
+        self.assertLessEqual(length, RAMP, "a ramp of %d samples" % length)
+        self.assertGreater(length, 8, "a step, not a ramp: %d samples" % length)
+        for i in range(top, cut.end):
+            line = 8231 * (cut.end - i) / length
+            self.assertLessEqual(abs(samples[i]), line + 2,
+                                 "sample %d of the ramp above the line" % (i - top))
+        for i in range(cut.end, min(len(samples), cut.end + 4800)):
+            self.assertEqual(samples[i], 0, "sound %d samples after the ramp" % (i - cut.end))
+        # The end of the program waits for it, within its limit.
+        waited = starts["sleep:300"][1] - starts["cut"][0]
+        self.assertLess(waited, 0.25, "the end waited %.0f ms" % (waited * 1000))
+        # Heard after the cut: at least this much (the rest is the latency
+        # from the pick to the first sound, which this cannot see).
+        after = (cut.end - heard[0].start) / 48000 - (starts["cut"][0] -
+                                                      starts["play:" + LAST][0])
+        print("\n  cut: ramp of %d samples, end waited %.1f ms, heard %.1f ms + latency "
+              "after the cut" % (length, waited * 1000, after * 1000))
+
+    def test_a_quiet_player_lets_go_of_the_server_and_the_next_tune_starts_at_once(self):
+        probe = Probe(self.server, "hold", "play:" + FIRST, "hold", "play:" + SECOND,
+                      "sleep:500", "play:" + SECOND, "sleep:400")
+        recording = self.server.record()
+        try:
+            time.sleep(0.5)
+            start_from = threads(probe.process.pid)
+            time.sleep(1.5)  # before the first tune
+            start_to = threads(probe.process.pid)
+            probe.release()
+            time.sleep(0.7)
+            while_open = threads(probe.process.pid)
+            time.sleep(3.3)  # past the 3 s after the tune
+            quiet_from = threads(probe.process.pid)
+            time.sleep(2.5)
+            quiet_to = threads(probe.process.pid)
+            probe.release()
+            device, starts, err = probe.finish()
+        finally:
+            probe.kill()
+            samples = recording.stop()
+        self.assertEqual(device, "device alsa 48000")
+        self.assertEqual(err, "")
+        for what, before, after in (("before the first tune", start_from, start_to),
+                                    ("after the tune", quiet_from, quiet_to)):
+            self.assertLess(len(before), len(while_open),
+                            "%s the sound library's thread is there: %r" % (what, before))
+            self.assertEqual(set(after), set(before), what)
+            woken = {t: after[t][1] - before[t][1] for t in before}
+            self.assertEqual(sum(woken.values()), 0,
+                             "%s threads woke while nothing sounded: %r" % (what, woken))
+
+        heard = pulse_server.tones(samples)
+        self.assertEqual(len(heard), 12, heard)
+        self.assertTonesFollowRules(heard[:4], TUNES[FIRST], heard[0].start, what="before")
+        reopened, kept = heard[4:8], heard[8:]
+        self.assertTonesFollowRules(reopened, TUNES[SECOND], reopened[0].start, what="reopened")
+        self.assertTonesFollowRules(kept, TUNES[SECOND], kept[0].start, what="kept open")
+        # From pick to sound, the tune that opened the device again against
+        # the one after it, which found it open. Opening takes about 2 ms;
+        # the server itself now and then starts a stream some 9 ms late.
+        picks = starts["play:" + SECOND]
+        later = (picks[1] - picks[0]) - (kept[0].start - reopened[0].start) / 48000
+        self.assertLess(abs(later), REOPEN,
+                        "after standing by, the tune started %.1f ms later" % (later * 1000))
+        print("\n  standing by: %d threads before the first tune, %d while it sounded, %d "
+              "after; none woke in 1.5 s and 2.5 s; the next tune started %.1f ms later "
+              "than one on the open device"
+              % (len(start_from), len(while_open), len(quiet_from), later * 1000))
+
+
+def threads(pid):
+    """The threads of a process: {thread id: (name, voluntary context switches)}."""
+    found = {}
+    for task in os.listdir("/proc/%d/task" % pid):
+        base = "/proc/%d/task/%s/" % (pid, task)
+        try:
+            with open(base + "comm") as f:
+                name = f.read().strip()
+            with open(base + "status") as f:
+                switches = next(int(line.split()[1]) for line in f
+                                if line.startswith("voluntary_ctxt_switches"))
+        except (OSError, StopIteration):
+            continue
+        found[task] = (name, switches)
+    return found
+
+
+if __name__ == "__main__":
+    unittest.main()
