@@ -80,33 +80,39 @@ test('two wrong picks of one book: tone lengths and frequencies by the tick rule
   await page.waitForFunction(() => window.quarndellix.audioLog.length === 2);
   const log = await page.evaluate(() => window.quarndellix.audioLog);
 
+  // The second tune starts at once, or on the sample after the first if
+  // that one was still sounding, and then its boundaries run on from the
+  // first's ticks (the same epoch).
+  const [first, second] = log;
+  const firstEnd = first.when + first.samples.length / first.rate;
+  const expected = Math.max(firstEnd, second.at);
+  assert.ok(Math.abs(second.when - expected) <= 1 / second.rate,
+    `the second tune at ${second.when}, expected ${expected}`);
+  const followed = Math.abs(second.when - firstEnd) <= 1 / second.rate;
+  const epochTicks = [0, followed ? 4 * (tunes[0].tone + tunes[0].silence) : 0];
+
   log.forEach((scheduled, n) => {
     const tune = tunes[n];
     const { rate, samples } = scheduled;
+    // Samples from the tune's start to a tick count into it.
+    const at = (ticks) => boundary(epochTicks[n] + ticks, rate) - boundary(epochTicks[n], rate);
     const ticks = 4 * (tune.tone + tune.silence);
-    assert.equal(samples.length, boundary(ticks, rate), `${tune.text}: the length of the whole tune`);
+    assert.equal(samples.length, at(ticks), `${tune.text}: the length of the whole tune`);
     const tones = tonesOf(samples);
     assert.equal(tones.length, 4, `${tune.text}: tones found ${JSON.stringify(tones)}`);
     tones.forEach((tone, i) => {
-      const starts = boundary(i * (tune.tone + tune.silence), rate);
-      const ends = boundary(i * (tune.tone + tune.silence) + tune.tone, rate);
+      const starts = at(i * (tune.tone + tune.silence));
+      const ends = at(i * (tune.tone + tune.silence) + tune.tone);
       const what = `${tune.text}, note ${i + 1} (samples ${tone.start}-${tone.end})`;
       assert.ok(Math.abs(tone.start - starts) <= 2, `${what}: starts at ${starts}`);
       assert.ok(Math.abs(tone.end - ends) <= 2, `${what}: ends at ${ends}`);
       const hz = frequencyOf(samples, tone.start, tone.end, rate);
       assert.ok(Math.abs(hz - tune.hz[i]) <= tune.hz[i] * 0.005, `${what}: ${hz} Hz, not ${tune.hz[i]}`);
       // The silence after the tone is digital zero to the next boundary.
-      const next = boundary((i + 1) * (tune.tone + tune.silence), rate);
+      const next = at((i + 1) * (tune.tone + tune.silence));
       assert.ok(samples.slice(ends, next).every((s) => s === 0), `${what}: silent after`);
     });
   });
-  // The second tune starts at once, or on the sample after the first if
-  // that one was still sounding.
-  const [first, second] = log;
-  const firstEnd = first.when + first.samples.length / first.rate;
-  const expected = Math.max(firstEnd, second.at);
-  assert.ok(Math.abs(second.when - expected) <= 1 / second.rate,
-    `the second tune at ${second.when}, expected ${expected}`);
   // With nothing left to play, the audio context rests.
   await page.waitForFunction(() => window.quarndellix.audioState() === 'suspended');
   assert.deepEqual(browser.errors, []);

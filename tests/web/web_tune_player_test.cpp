@@ -98,6 +98,28 @@ TEST(WebTunePlayer, WhereTheNextTuneStarts) {
   }
 }
 
+TEST(WebTunePlayer, ATuneQueuedWhileAnotherSoundsContinuesItsEpoch) {
+  // L48 parts are 24 ticks, whose samples at 48 kHz are not whole: a second
+  // tune timed from its own start would put its boundaries a sample off.
+  const std::string tune = "MB o3 L48 C<GE-C";
+  RecordingSink sink;
+  platform::WebTunePlayer player(sink);
+  player.playTune(tune);
+  player.playTune(tune);
+  ASSERT_EQ(sink.scheduled.size(), 2U);
+  auto both = partsOf(tune);
+  const auto once = partsOf(tune);
+  both.insert(both.end(), once.begin(), once.end());
+  const std::uint64_t total = lengthOf(both);
+  const auto expected = sound::renderParts(both, rate, 0, static_cast<std::size_t>(total));
+  const auto& first = sink.scheduled[0];
+  const auto& second = sink.scheduled[1];
+  EXPECT_EQ(second.when, first.when + first.samples.size());
+  std::vector<std::int16_t> played = first.samples;
+  played.insert(played.end(), second.samples.begin(), second.samples.end());
+  EXPECT_EQ(played, expected) << "the two tunes as one run of parts";
+}
+
 TEST(WebTunePlayer, ALongTuneReturnsOnceNoMoreThanTheQueuesCapacityWait) {
   // 30 notes: 60 parts, each a tone and a silence.
   std::string tune = "MB L16";

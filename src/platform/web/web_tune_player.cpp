@@ -33,26 +33,35 @@ void WebTunePlayer::playTune(std::string_view tune) {
   if (parts_.empty()) return;
   const unsigned rate = sink_.open();
   if (rate == 0) return;  // no sound: nothing to wait for either
-  if (rate != rate_) {
+  if (rate != rate_ || !synth_) {
     rate_ = rate;
+    synth_.emplace(rate);
     scheduledEnd_ = 0;
     partStarts_.clear();
   }
 
-  std::uint64_t ticks = 0;
-  for (const sound::TunePart& part : parts_) ticks += static_cast<std::uint64_t>(part.ticks);
-  const std::uint64_t length = sound::ticksToSamples(ticks, rate);
-  const std::vector<std::int16_t> samples =
-      sound::renderParts(parts_, rate, 0, static_cast<std::size_t>(length));
-
-  const std::uint64_t start = std::max(scheduledEnd_, sampleNow(rate));
-  sink_.schedule(samples, rate, static_cast<double>(start) / rate);
-  scheduledEnd_ = start + length;
-  std::uint64_t partTicks = 0;
-  for (const sound::TunePart& part : parts_) {
-    partStarts_.push_back(start + sound::ticksToSamples(partTicks, rate));
-    partTicks += static_cast<std::uint64_t>(part.ticks);
+  // Straight after what is scheduled, in its epoch, or now in a new one.
+  const std::uint64_t now = sampleNow(rate);
+  if (scheduledEnd_ <= now) {
+    synth_->restartEpoch();
+    epochStart_ = now;
+    epochTicks_ = 0;
   }
+  const std::uint64_t start = std::max(scheduledEnd_, now);
+  for (const sound::TunePart& part : parts_) {
+    partStarts_.push_back(epochStart_ + sound::ticksToSamples(epochTicks_, rate));
+    epochTicks_ += static_cast<std::uint64_t>(part.ticks);
+  }
+  scheduledEnd_ = epochStart_ + sound::ticksToSamples(epochTicks_, rate);
+
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(scheduledEnd_ - start));
+  sound::PartList source(parts_);
+  for (std::size_t filled = 0; filled < samples.size();) {
+    const std::size_t n = synth_->render(std::span(samples).subspan(filled), source);
+    if (n == 0) break;
+    filled += n;
+  }
+  sink_.schedule(samples, rate, static_cast<double>(start) / rate);
 
   // The queue's rule: the program goes on once no more than the queue's
   // capacity of parts wait behind the sounding one.
@@ -67,6 +76,7 @@ std::function<void()> WebTunePlayer::endAction() {
     sink_.silence();
     partStarts_.clear();
     scheduledEnd_ = 0;
+    if (synth_) synth_->restartEpoch();
   };
 }
 

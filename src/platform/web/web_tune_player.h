@@ -1,7 +1,9 @@
 // The tune player of the browser: no thread. Each tune's parts are rendered
 // at once, with the synthesis of console/sound, and scheduled on the audio
 // clock right after what is already scheduled, so that a tune queued while
-// another sounds follows on the next sample. The queue's rule (at most
+// another sounds follows on the next sample and continues its epoch (its
+// part boundaries run on from the same tick total, as the native player's
+// do). The queue's rule (at most
 // TuneQueue::capacity parts waiting behind the sounding one) is kept by
 // sleeping until the audio clock has played enough parts to make room.
 //
@@ -12,10 +14,12 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "console/sound/synth.h"
 #include "console/sound/tune_parser.h"
 #include "console/sound/tune_player.h"
 
@@ -58,7 +62,10 @@ class WebTunePlayer final : public sound::TunePlayer {
   sound::TuneSettings settings_;
   std::vector<sound::TunePart> parts_;
   unsigned rate_ = 0;
+  std::optional<sound::Synth> synth_;     // at rate_, kept from tune to tune
   std::uint64_t scheduledEnd_ = 0;        // where the last scheduled tune ends
+  std::uint64_t epochStart_ = 0;          // where the epoch of the last tune began
+  std::uint64_t epochTicks_ = 0;          // ticks scheduled since then
   std::deque<std::uint64_t> partStarts_;  // of the parts that may not have begun yet
 };
 
