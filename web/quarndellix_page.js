@@ -40,25 +40,33 @@
   terminal.open(host);
 
   // The font size that fits the whole screen into the window: measured at
-  // one size, scaled, then stepped down until it fits. Whole pixel sizes
-  // keep the glyphs sharp.
+  // one size and scaled, then stepped up while the next size fits and down
+  // until it fits. Whole pixel sizes keep the glyphs sharp.
   function fit() {
     const screen = host.querySelector('.xterm-screen');
     if (!screen) return;
     const reserved = (keys.hidden ? 0 : keys.offsetHeight + 8) + status.offsetHeight + 12;
     const width = window.innerWidth - 8;
     const height = window.innerHeight - reserved;
+    const fits = function () {
+      const box = screen.getBoundingClientRect();
+      return box.width <= width && box.height <= height;
+    };
+    const set = function (size) { terminal.options.fontSize = size; };
     let size = terminal.options.fontSize;
     const box = screen.getBoundingClientRect();
     if (box.width > 0 && box.height > 0) {
       size = Math.max(6, Math.floor(size * Math.min(width / box.width, height / box.height)));
+      set(size);
     }
-    terminal.options.fontSize = size;
-    for (let tries = 0; tries < 8 && size > 6; ++tries) {
-      const now = screen.getBoundingClientRect();
-      if (now.width <= width && now.height <= height) break;
+    for (let tries = 0; tries < 8 && fits(); ++tries) {
+      set(size + 1);
+      if (!fits()) { set(size); break; }
+      size += 1;
+    }
+    for (let tries = 0; tries < 16 && size > 6 && !fits(); ++tries) {
       size -= 1;
-      terminal.options.fontSize = size;
+      set(size);
     }
   }
 

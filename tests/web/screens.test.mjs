@@ -88,6 +88,35 @@ describe('the instructions screen', () => {
     assert.ok(await page.evaluate(() => window.quarndellix.wakeUps) > before, 'a key wakes it');
   });
 
+  test('the font fits the whole screen to the window, in whole pixels, as the window changes', async () => {
+    const { page } = browser;
+    await openGame(page, server.url);
+    await waitForScreen(page, (r) => row(r, 23).startsWith(instructions.prompt), 'the start menu');
+    for (const [width, height] of [[1280, 720], [640, 400], [1920, 1080], [1000, 900]]) {
+      await page.setViewportSize({ width, height });
+      await page.waitForTimeout(100);
+      const box = await page.locator('.xterm-screen').boundingBox();
+      const size = await page.evaluate(() => window.quarndellix.terminal.options.fontSize);
+      const what = `${width}x${height}: the screen ${Math.round(box.width)}x${Math.round(box.height)} at ${size} px`;
+      assert.ok(Number.isInteger(size), what);
+      assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= width && box.y + box.height <= height, what);
+      // Filled up to a step of the font: a pixel more would not fit.
+      const bigger = await page.evaluate((size) => {
+        const terminal = window.quarndellix.terminal;
+        terminal.options.fontSize = size + 1;
+        const box = document.querySelector('.xterm-screen').getBoundingClientRect();
+        terminal.options.fontSize = size;
+        const status = document.getElementById('status').getBoundingClientRect().height;
+        return { width: box.width, height: box.height, status };
+      }, size);
+      // The status line under the terminal must fit as well, with the
+      // page's 12 px of margins.
+      assert.ok(bigger.width > width - 8 || bigger.height + bigger.status + 12 > height,
+        `${what}; one more: ${JSON.stringify(bigger)}`);
+    }
+    await page.setViewportSize({ width: 1280, height: 720 });
+  });
+
   test('the blue background as the browser paints it', async () => {
     const { page } = browser;
     await openGame(page, server.url);

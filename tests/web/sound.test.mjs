@@ -88,8 +88,14 @@ test('two wrong picks of one book: tone lengths and frequencies by the tick rule
   const expected = Math.max(firstEnd, second.at);
   assert.ok(Math.abs(second.when - expected) <= 1 / second.rate,
     `the second tune at ${second.when}, expected ${expected}`);
-  const followed = Math.abs(second.when - firstEnd) <= 1 / second.rate;
-  const epochTicks = [0, followed ? 4 * (tunes[0].tone + tunes[0].silence) : 0];
+  // Whether it continued the first's epoch shows in its length: a tune
+  // started on the first's last sample's successor may also have found the
+  // first just played out and begun afresh, so both are tried.
+  const firstTicks = 4 * (tunes[0].tone + tunes[0].silence);
+  const secondTicks = 4 * (tunes[1].tone + tunes[1].silence);
+  const followed = Math.abs(second.when - firstEnd) <= 1 / second.rate &&
+    second.samples.length === boundary(firstTicks + secondTicks, second.rate) - boundary(firstTicks, second.rate);
+  const epochTicks = [0, followed ? firstTicks : 0];
 
   log.forEach((scheduled, n) => {
     const tune = tunes[n];
