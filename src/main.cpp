@@ -12,6 +12,7 @@
 #include "mouse/mouse_driver.h"
 #include "platform/posix/posix_terminal.h"
 #include "platform/posix/signal_mask.h"
+#include "platform/posix/signal_stack.h"
 #include "platform/posix/sound_device.h"
 #include "platform/posix/system_clock.h"
 #include "screens/start_up.h"
@@ -38,7 +39,9 @@ int main(int argc, char* argv[]) {
   // wait for input they must end.
   sound::QueuedTunePlayer tunes = [] {
     const platform::AsyncSignalsBlocked blocked;
-    return sound::QueuedTunePlayer(soundOutput());
+    // A fault there still gives the terminal back, on a stack of its own.
+    return sound::QueuedTunePlayer(soundOutput(), sound::QueuedTunePlayer::defaultStandByAfter,
+                                   platform::setUpAlternateStack);
   }();
   // Every way out of the program silences the tunes first.
   console.registerEndAction(tunes.endAction());
