@@ -3,11 +3,11 @@
 to the instructions screen fully shown (as in startup_to_instructions.py),
 with ALSA's default device a private PulseAudio server (tests/e2e/
 pulse_server.py) and with no sound device (a configuration of one line: a
-default on a card that does not exist), the two interleaved, RUNS each. Beside it, at the instructions
-screen, before any tune: the private memory (Private_Clean + Private_Dirty
-of /proc/PID/smaps_rollup), the peak resident set (VmHWM), the threads and
-the shared objects mapped. Target: the median with the server under 110 %
-of the median without."""
+default on a card that does not exist), the two interleaved, RUNS each.
+Beside it, at the instructions screen, before any tune: the private memory
+(Private_Clean + Private_Dirty of /proc/PID/smaps_rollup), the peak
+resident set (VmHWM), the threads and the shared objects mapped. Target: a run with the server under 110 % of the
+run without next to it, in the median of the pairs."""
 
 import os
 import statistics
@@ -96,12 +96,19 @@ def main():
             for name in order:
                 runs[name].append(one_run(ways[name]))
     medians = {name: statistics.median(r[0] for r in runs[name]) for name in ways}
-    percent = 100.0 * medians["server"] / medians["none"]
+    # Each run against the other way's run next to it, so that a change in
+    # the machine's load during the benchmark falls on both alike.
+    percent = 100.0 * statistics.median(
+        with_server[0] / without[0] for with_server, without in zip(runs["server"], runs["none"]))
+    of_medians = 100.0 * medians["server"] / medians["none"]
+    of_minima = 100.0 * min(r[0] for r in runs["server"]) / min(r[0] for r in runs["none"])
     extra = set().union(*(r[4] for r in runs["server"])) - set().union(
         *(r[4] for r in runs["none"]))
     return report(f"start to instructions with a sound server against none, {RUNS} runs each, "
-                  f"interleaved: {percent:.1f} %", percent, TARGET_PERCENT, "%",
-                  [summary("with the server", runs["server"]),
+                  f"interleaved: median of the paired runs {percent:.1f} %", percent,
+                  TARGET_PERCENT, "%",
+                  [f"of the medians {of_medians:.1f} %, of the minima {of_minima:.1f} %",
+                   summary("with the server", runs["server"]),
                    summary("with no device", runs["none"]),
                    "shared objects only with the server: " +
                    (", ".join(sorted(os.path.basename(p) for p in extra)) or "none")])
