@@ -42,6 +42,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<sound::SoundOutput> device = platform::openSoundDevice();
   if (device) {
     std::printf("device alsa %u\n", device->rate());
+    // Let go of until the first tune, as the game has not opened it before.
+    device->standBy();
   } else {
     std::printf("device none\n");
     device = std::make_unique<sound::NullOutput>();

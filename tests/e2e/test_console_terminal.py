@@ -13,6 +13,7 @@ import unittest
 
 import harness
 from harness import Session
+from test_screens_flow import GameRun, on_board, on_instructions
 
 
 def probe(scene, **kwargs):
@@ -63,15 +64,21 @@ class TerminalBack(unittest.TestCase):
         cases.append(("SIGRTMIN", sent(signal.SIGRTMIN), -signal.SIGRTMIN))
         cases.append(("Ctrl-C typed", lambda s: s.send(harness.CTRL_C), -signal.SIGINT))
         for name, deliver, status in cases:
-            with self.subTest(name), probe("end") as s:
-                s.send(b"m")  # mouse reporting on
-                s.wait_for(lambda s: s.mode_set(1000) and s.screen.cursor.hidden)
+            with self.subTest(name):
+                s = GameRun(self).session
+                s.wait_for(on_instructions)
+                s.send(b"g")
+                s.wait_for(lambda s: on_board(s) and s.mode_set(1003) and s.screen.cursor.hidden)
+                board = [s.row_text(row) for row in range(1, 25)]
                 deliver(s)
                 self.assertEqual(s.wait_exit(), status)
                 self.assert_restored(s)
-                # The screen stays as it stood, the cursor below its text.
-                self.assertEqual(s.row_text(1).rstrip(), "first row")
-                self.assertEqual(s.cursor(), (4, 1, True))
+                attributes = s.screen.cursor.attrs
+                self.assertEqual((attributes.fg, attributes.bg), ("default", "default"),
+                                 "colours back to the terminal's own")
+                # The board stays as it stood, the cursor below its text.
+                self.assertEqual([s.row_text(row) for row in range(1, 25)], board)
+                self.assertEqual(s.cursor(), (25, 1, True))
 
     def test_a_hang_up_without_sighup_ends_the_program_as_sighup(self):
         # The program's own session, without the terminal as its controlling

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <future>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "console/sound/null_output.h"
@@ -233,6 +234,57 @@ TEST(TunePlayback, DestroyingThePlayerStopsTheSoundingNote) {
     const auto heard = recording.samples();
     EXPECT_EQ(fakes::rampFault(heard, 3 * block, 96, toneAmplitude), "");
     EXPECT_EQ(recording.drains(), (std::vector<std::uint64_t>{heard.size()}));
+  });
+}
+
+// Notes, on the output's first use, which thread it is on and whether the
+// thread's start hook had already run there.
+class FirstUseNoting final : public SoundOutput {
+ public:
+  explicit FirstUseNoting(RecordingOutput& to) : forward_(to) {}
+  unsigned rate() const override {
+    std::call_once(noted_, [this] {
+      thread = std::this_thread::get_id();
+      hookHadRun = hookThread == thread;
+    });
+    return forward_.rate();
+  }
+  std::size_t periodFrames() const override { return forward_.periodFrames(); }
+  void write(std::span<const std::int16_t> samples) override { forward_.write(samples); }
+  void idle() override { forward_.idle(); }
+  bool sounding() const override { return forward_.sounding(); }
+  void drain() override { forward_.drain(); }
+  void standBy() override { forward_.standBy(); }
+
+  std::thread::id hookThread;  // set by the hook
+  mutable std::thread::id thread;
+  mutable bool hookHadRun = false;
+
+ private:
+  Forwarding forward_;
+  mutable std::once_flag noted_;
+};
+
+// Where the program sets up what a thread that runs the device's code needs
+// (an alternate signal stack): on the playback thread, before the output.
+TEST(TunePlayback, TheThreadStartHookRunsOnThePlaybackThreadBeforeTheOutput) {
+  withinTimeLimit("start hook", 20s, [] {
+    RecordingOutput recording;
+    auto owned = std::make_unique<FirstUseNoting>(recording);
+    FirstUseNoting& noting = *owned;
+    int runs = 0;
+    {
+      QueuedTunePlayer player(std::move(owned), QueuedTunePlayer::defaultStandByAfter, [&] {
+        ++runs;
+        noting.hookThread = std::this_thread::get_id();
+      });
+      player.playTune(firstErrorTune);
+      player.queue().waitUntilPlayedOut();
+      EXPECT_EQ(runs, 1);
+      EXPECT_TRUE(noting.hookHadRun) << "the output was used before the hook, or elsewhere";
+      EXPECT_NE(noting.thread, std::this_thread::get_id());
+      EXPECT_NE(noting.thread, std::thread::id{});
+    }
   });
 }
 

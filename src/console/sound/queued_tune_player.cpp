@@ -7,12 +7,16 @@
 namespace sound {
 
 QueuedTunePlayer::QueuedTunePlayer(std::unique_ptr<SoundOutput> output,
-                                   std::chrono::milliseconds standByAfter)
+                                   std::chrono::milliseconds standByAfter,
+                                   std::function<void()> onThreadStart)
     : queue_(std::make_shared<TuneQueue>()),
       output_(std::move(output)),
       standByAfter_(standByAfter) {
   parts_.reserve(64);
-  thread_ = std::thread([this] { play(); });
+  thread_ = std::thread([this, onStart = std::move(onThreadStart)] {
+    if (onStart) onStart();
+    play();
+  });
 }
 
 QueuedTunePlayer::~QueuedTunePlayer() {

@@ -22,9 +22,11 @@ namespace sound {
 class QueuedTunePlayer final : public TunePlayer {
  public:
   // Starts the playback thread on output, which stands by once nothing has
-  // sounded for standByAfter after a tune.
+  // sounded for standByAfter after a tune. The thread runs onThreadStart
+  // first, when there is one, before it touches the output.
   explicit QueuedTunePlayer(std::unique_ptr<SoundOutput> output,
-                            std::chrono::milliseconds standByAfter = defaultStandByAfter);
+                            std::chrono::milliseconds standByAfter = defaultStandByAfter,
+                            std::function<void()> onThreadStart = {});
   ~QueuedTunePlayer() override;
   QueuedTunePlayer(const QueuedTunePlayer&) = delete;
   QueuedTunePlayer& operator=(const QueuedTunePlayer&) = delete;

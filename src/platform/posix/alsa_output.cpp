@@ -209,11 +209,7 @@ std::unique_ptr<sound::SoundOutput> openAlsaOutput(const char* device) {
   snd_pcm_uframes_t period = wantedPeriod;
   snd_pcm_t* pcm = openPcm(device, rate, period);
   if (pcm == nullptr) return nullptr;
-  auto output = std::make_unique<AlsaOutput>(device, pcm, rate, static_cast<std::size_t>(period));
-  // Nothing sounds until the first wrong pick: the device is let go of until
-  // then, for the same reason as after a tune.
-  output->standBy();
-  return output;
+  return std::make_unique<AlsaOutput>(device, pcm, rate, static_cast<std::size_t>(period));
 }
 
 std::unique_ptr<sound::SoundOutput> openSoundDevice() {

@@ -10,9 +10,9 @@ namespace platform {
 
 // Opens the device for playback at about 48 kHz in periods of about 512
 // frames, a buffer of about four periods, starting once a period is written;
-// none when it cannot be opened. The output stands by at once (see
-// SoundOutput::standBy) and opens the device again at its first write. ALSA's own messages are
-// silenced first: they would land on standard error, that is in the middle of the game's screen.
+// none when it cannot be opened. ALSA's own messages are silenced first:
+// they would land on standard error, that is in the middle of the game's
+// screen.
 std::unique_ptr<sound::SoundOutput> openAlsaOutput(const char* device = "default");
 
 // Routes ALSA's messages into a handler that drops them. Called by

@@ -37,6 +37,7 @@
 #include <string>
 
 #include "console/terminal_modes.h"
+#include "platform/posix/signal_stack.h"
 
 namespace platform {
 
@@ -176,15 +177,6 @@ void setHandler(int signal, void (*handler)(int)) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART | (isFault(signal) ? SA_ONSTACK : 0);
   ::sigaction(signal, &action, nullptr);
-}
-
-// The alternate stack of the main thread, for the faults' handler.
-void setUpAlternateStack() {
-  static std::array<char, std::size_t{64} * 1024> stack{};
-  stack_t alternate{};
-  alternate.ss_sp = stack.data();
-  alternate.ss_size = stack.size();
-  ::sigaltstack(&alternate, nullptr);
 }
 
 void reraise(int signal) {

@@ -7,8 +7,9 @@
 
 namespace platform {
 
-// The system's default playback device; none when there is none, or when
-// the game was built without a sound library.
+// Opens the system's default playback device, ready for writing; none when
+// there is none, or when the game was built without a sound library. A
+// device routed somewhere that stalls can keep this from ever returning.
 std::unique_ptr<sound::SoundOutput> openSoundDevice();
 
 }  // namespace platform

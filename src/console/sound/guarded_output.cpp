@@ -1,0 +1,195 @@
+// The guarded device: one call at a time handed to the device's thread
+// through a shared record under a mutex, and waited for with a deadline.
+#include "console/sound/guarded_output.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace sound {
+
+// What the output and the device's thread share. The device itself is the
+// thread's own and never leaves it.
+struct GuardedOutput::Shared {
+  std::mutex mutex;
+  std::condition_variable changed;
+  Call call = Call::none;             // the call waiting or running; none once done
+  std::vector<std::int16_t> samples;  // a write's, touched by the thread while call is write
+  bool answer = false;                // what sounding answered
+  bool opened = false;                // the factory has returned
+  bool failed = false;                // there is no device
+  bool abandoned = false;             // the output wants nothing more
+  bool finished = false;              // the thread has closed the device
+  std::uint64_t progress = 0;         // counts the open and every call done
+};
+
+namespace {
+
+void runDevice(const std::shared_ptr<GuardedOutput::Shared>& shared,
+               const GuardedOutput::Factory& open, const std::function<void()>& onThreadStart,
+               unsigned rate);
+
+}  // namespace
+
+GuardedOutput::GuardedOutput(Factory open, std::function<void()> onThreadStart,
+                             std::chrono::milliseconds giveUpAfter, unsigned rate,
+                             std::size_t periodFrames)
+    : open_(std::move(open)),
+      onThreadStart_(std::move(onThreadStart)),
+      giveUpAfter_(giveUpAfter),
+      silence_(rate, periodFrames) {}
+
+GuardedOutput::~GuardedOutput() {
+  if (!shared_) return;
+  std::unique_lock lock(shared_->mutex);
+  if (state_ == State::givenUp) return;
+  shared_->abandoned = true;
+  shared_->changed.notify_all();
+  shared_->changed.wait_for(lock, giveUpAfter_, [this] { return shared_->finished; });
+}
+
+void GuardedOutput::startDevice() {
+  if (!open_) {
+    state_ = State::missing;
+    return;
+  }
+  shared_ = std::make_shared<Shared>();
+  // Detached: it may be stuck in the device's code for good, and ends on its
+  // own once that returns.
+  std::thread([shared = shared_, open = std::move(open_), onStart = std::move(onThreadStart_),
+               rate = silence_.rate()] {
+    runDevice(shared, open, onStart, rate);
+  }).detach();
+}
+
+void GuardedOutput::write(std::span<const std::int16_t> samples) {
+  if (state_ == State::device) {
+    if (!shared_) startDevice();
+    if (state_ == State::device) {
+      if (onDevice(Call::write, samples)) return;
+      // Given up in this write, which had more than its time in the wait.
+      if (state_ == State::givenUp) return;
+    }
+  }
+  // A missing device took no time: the samples get theirs here.
+  silence_.write(samples);
+}
+
+void GuardedOutput::idle() {
+  if (state_ != State::device) {
+    silence_.idle();
+  } else if (shared_) {
+    onDevice(Call::idle);
+  }
+}
+
+bool GuardedOutput::sounding() const {
+  if (state_ != State::device) return silence_.sounding();
+  return shared_ && onDevice(Call::sounding).value_or(false);
+}
+
+void GuardedOutput::drain() {
+  if (state_ != State::device) {
+    silence_.drain();
+  } else if (shared_) {
+    onDevice(Call::drain);
+  }
+}
+
+void GuardedOutput::standBy() {
+  if (state_ != State::device) {
+    silence_.standBy();
+  } else if (shared_) {
+    onDevice(Call::standBy);
+  }
+}
+
+std::optional<bool> GuardedOutput::onDevice(Call call,
+                                            std::span<const std::int16_t> samples) const {
+  Shared& shared = *shared_;
+  std::unique_lock lock(shared.mutex);
+  if (call == Call::write) shared.samples.assign(samples.begin(), samples.end());
+  shared.call = call;
+  shared.changed.notify_all();
+  std::uint64_t seen = shared.progress;
+  auto deadline = std::chrono::steady_clock::now() + giveUpAfter_;
+  while (!shared.failed && !(shared.opened && shared.call == Call::none)) {
+    if (shared.changed.wait_until(lock, deadline) == std::cv_status::timeout &&
+        shared.progress == seen) {
+      shared.abandoned = true;
+      shared.changed.notify_all();
+      state_ = State::givenUp;
+      return std::nullopt;
+    }
+    if (shared.progress != seen) {
+      seen = shared.progress;
+      deadline = std::chrono::steady_clock::now() + giveUpAfter_;
+    }
+  }
+  if (shared.failed) {
+    state_ = State::missing;
+    return std::nullopt;
+  }
+  return shared.answer;
+}
+
+namespace {
+
+void runDevice(const std::shared_ptr<GuardedOutput::Shared>& shared,
+               const GuardedOutput::Factory& open, const std::function<void()>& onThreadStart,
+               unsigned rate) {
+  using Call = GuardedOutput::Call;
+  if (onThreadStart) onThreadStart();
+  std::unique_ptr<SoundOutput> device = open();
+  // Playback renders at its own rate; a device at another would play every
+  // tune off pitch.
+  if (device && device->rate() != rate) device.reset();
+  std::unique_lock lock(shared->mutex);
+  shared->opened = true;
+  shared->failed = device == nullptr;
+  ++shared->progress;
+  shared->changed.notify_all();
+  while (device && !shared->abandoned) {
+    shared->changed.wait(lock, [&] { return shared->call != Call::none || shared->abandoned; });
+    if (shared->abandoned) break;
+    const Call call = shared->call;
+    lock.unlock();
+    bool answer = false;
+    switch (call) {
+      case Call::write:
+        device->write(shared->samples);
+        break;
+      case Call::idle:
+        device->idle();
+        break;
+      case Call::sounding:
+        answer = device->sounding();
+        break;
+      case Call::drain:
+        device->drain();
+        break;
+      case Call::standBy:
+        device->standBy();
+        break;
+      case Call::none:
+        break;
+    }
+    lock.lock();
+    shared->answer = answer;
+    shared->call = Call::none;
+    ++shared->progress;
+    shared->changed.notify_all();
+  }
+  lock.unlock();
+  device.reset();  // closes it, here, however long that takes
+  lock.lock();
+  shared->finished = true;
+  shared->changed.notify_all();
+}
+
+}  // namespace
+
+}  // namespace sound

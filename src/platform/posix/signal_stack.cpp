@@ -1,0 +1,44 @@
+// One alternate stack a thread, through sigaltstack(2). The stack lives in a
+// thread-local holder, which switches it off before freeing it when the
+// thread ends, so that a signal never lands on freed memory.
+#include "platform/posix/signal_stack.h"
+
+#include <signal.h>
+
+#include <cstddef>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t stackSize = std::size_t{64} * 1024;
+
+class AlternateStack {
+ public:
+  AlternateStack() : memory_(std::make_unique<char[]>(stackSize)) {
+    stack_t alternate{};
+    alternate.ss_sp = memory_.get();
+    alternate.ss_size = stackSize;
+    ::sigaltstack(&alternate, nullptr);
+  }
+  ~AlternateStack() {
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    ::sigaltstack(&off, nullptr);
+  }
+  AlternateStack(const AlternateStack&) = delete;
+  AlternateStack& operator=(const AlternateStack&) = delete;
+
+ private:
+  std::unique_ptr<char[]> memory_;
+};
+
+}  // namespace
+
+void setUpAlternateStack() {
+  thread_local const AlternateStack stack;
+  (void)stack;
+}
+
+}  // namespace platform

@@ -1,0 +1,288 @@
+// The guarded device under the tune player, on a fake device whose open and
+// writes the test holds back: a device that stops taking samples or never
+// opens is given up after the limit, and the queue plays on in paced silence
+// with its rules unchanged; a device that opens late is closed; a healthy
+// one gets every call, on a thread of its own that ran the start hook.
+#include "console/sound/guarded_output.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "console/sound/queued_tune_player.h"
+#include "support/recording_output.h"
+#include "support/time_limit.h"
+
+namespace sound {
+namespace {
+
+using fakes::readyWithin;
+using fakes::RecordingOutput;
+using fakes::withinTimeLimit;
+using Clock = std::chrono::steady_clock;
+
+using namespace std::chrono_literals;
+
+constexpr const char* firstErrorTune = "MB o4 L64 C<GE-C";
+constexpr const char* lastErrorTune = "MB o1 L16 C<C4";
+constexpr auto giveUpAfter = GuardedOutput::defaultGiveUpAfter;
+
+double secondsOf(const char* tune, int times = 1) {
+  TuneSettings settings;
+  std::vector<TunePart> parts;
+  for (int i = 0; i < times; ++i) readTune(tune, settings, parts);
+  long long ticks = 0;
+  for (const TunePart& p : parts) ticks += p.ticks;
+  return static_cast<double>(ticks) * 2048.0 / 1193182;
+}
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// What the test and the device's thread share; the fake device and its
+// factory hold it by shared_ptr, as the device's thread may outlive the test.
+struct DeviceSide {
+  RecordingOutput recording;  // the device's samples; its limit holds writes back
+  unsigned rate = 48000;
+  bool missing = false;  // the factory finds no device
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool openHeld = false;  // the factory waits until this is cleared
+  int openings = 0;       // factory calls begun
+  bool closed = false;    // the device made was destroyed
+  std::thread::id openedOn;
+  std::thread::id hookRanOn;
+
+  void releaseOpen() {
+    std::lock_guard lock(mutex);
+    openHeld = false;
+    changed.notify_all();
+  }
+  template <typename Predicate>
+  bool waitUntil(std::chrono::milliseconds limit, Predicate done) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, limit, done);
+  }
+};
+
+class FakeDevice final : public SoundOutput {
+ public:
+  explicit FakeDevice(std::shared_ptr<DeviceSide> side) : side_(std::move(side)) {}
+  ~FakeDevice() override {
+    std::lock_guard lock(side_->mutex);
+    side_->closed = true;
+    side_->changed.notify_all();
+  }
+  FakeDevice(const FakeDevice&) = delete;
+  FakeDevice& operator=(const FakeDevice&) = delete;
+
+  unsigned rate() const override { return side_->rate; }
+  std::size_t periodFrames() const override { return 512; }
+  void write(std::span<const std::int16_t> samples) override { side_->recording.write(samples); }
+  void idle() override { side_->recording.idle(); }
+  bool sounding() const override { return side_->recording.sounding(); }
+  void drain() override { side_->recording.drain(); }
+  void standBy() override { side_->recording.standBy(); }
+
+ private:
+  std::shared_ptr<DeviceSide> side_;
+};
+
+GuardedOutput::Factory factoryOf(const std::shared_ptr<DeviceSide>& side) {
+  return [side]() -> std::unique_ptr<SoundOutput> {
+    std::unique_lock lock(side->mutex);
+    ++side->openings;
+    side->openedOn = std::this_thread::get_id();
+    side->changed.notify_all();
+    side->changed.wait(lock, [&] { return !side->openHeld; });
+    if (side->missing) return nullptr;
+    return std::make_unique<FakeDevice>(side);
+  };
+}
+
+// The player on a guarded fake device. Whatever the test held back is let
+// go at the end, so that the device's thread can finish.
+struct GuardedPlayer {
+  GuardedPlayer() : side(std::make_shared<DeviceSide>()) {}
+  void start() {
+    auto owned = std::make_unique<GuardedOutput>(factoryOf(side), [s = side] {
+      std::lock_guard lock(s->mutex);
+      s->hookRanOn = std::this_thread::get_id();
+    });
+    output = owned.get();
+    player = std::make_unique<QueuedTunePlayer>(std::move(owned));
+  }
+  ~GuardedPlayer() {
+    side->recording.removeLimit();
+    side->releaseOpen();
+  }
+  GuardedPlayer(const GuardedPlayer&) = delete;
+  GuardedPlayer& operator=(const GuardedPlayer&) = delete;
+
+  std::shared_ptr<DeviceSide> side;
+  GuardedOutput* output = nullptr;
+  std::unique_ptr<QueuedTunePlayer> player;
+};
+
+// More parts than the queue holds: the program waits for room, as before.
+constexpr int tunesInARow = 6;
+
+TEST(GuardedOutput, ADeviceThatStopsTakingSamplesIsGivenUpAndTheQueuePlaysOnInSilence) {
+  withinTimeLimit("stalled write", 60s, [] {
+    GuardedPlayer p;
+    const std::uint64_t taken = 2 * 512;
+    p.side->recording.limitTo(taken);  // and never more
+    p.start();
+    const auto start = Clock::now();
+    auto program = std::async(std::launch::async, [&] {
+      for (int i = 0; i < tunesInARow; ++i) p.player->playTune(lastErrorTune);
+    });
+    ASSERT_TRUE(p.side->recording.waitUntilHeldBack(10s));
+    const auto stuck = Clock::now();
+    ASSERT_TRUE(readyWithin(program, 30s)) << "the program still waits for room";
+    p.player->queue().waitUntilPlayedOut();
+    const double afterStuck = secondsSince(stuck);
+
+    EXPECT_TRUE(p.output->silent());
+    EXPECT_EQ(p.side->recording.samples().size(), taken);
+    // The limit, then the rest of the tunes in real time: all but the blocks
+    // the device took and the one it was stuck on. The limit began before
+    // the test saw the write held back, and after the start.
+    const double limit = std::chrono::duration<double>(giveUpAfter).count();
+    const double rest = secondsOf(lastErrorTune, tunesInARow) - 3 * 512 / 48000.0;
+    EXPECT_GE(secondsSince(start), limit + rest - 0.002);
+    EXPECT_LE(afterStuck, limit + rest + 10.0);
+
+    // Later tunes go to the silence too, at their pace.
+    const auto again = Clock::now();
+    p.player->playTune(lastErrorTune);
+    p.player->queue().waitUntilPlayedOut();
+    EXPECT_GE(secondsSince(again), secondsOf(lastErrorTune) - 0.002);
+    EXPECT_EQ(p.side->recording.samples().size(), taken);
+  });
+}
+
+// The end of the program while playback is stuck in the device: the end
+// action's own limit holds, and the player can still be taken down.
+TEST(GuardedOutput, TheEndActionKeepsItsLimitWhileTheDeviceIsStuck) {
+  withinTimeLimit("end while stuck", 60s, [] {
+    GuardedPlayer p;
+    p.side->recording.limitTo(512);
+    p.start();
+    p.player->playTune(lastErrorTune);
+    ASSERT_TRUE(p.side->recording.waitUntilHeldBack(10s));
+    const auto cutting = Clock::now();
+    p.player->endAction()();
+    // silenceLimit and no more, but for a machine under load.
+    EXPECT_LT(secondsSince(cutting), 0.25 + 2.0);
+    EXPECT_EQ(p.player->queue().size(), 0u);
+    auto destroying = std::async(std::launch::async, [&] { p.player.reset(); });
+    EXPECT_TRUE(readyWithin(destroying, 10s)) << "taking the player down waits for the device";
+  });
+}
+
+// An open that never returns holds up neither the start nor the program:
+// nothing opens before the first tune; the parts queued meanwhile wait for
+// the open, which is given up after the limit, and are then paced in
+// silence. The device that opens at last is closed unused.
+TEST(GuardedOutput, AnOpenThatDoesNotReturnIsGivenUpAndALateDeviceClosed) {
+  withinTimeLimit("stalled open", 60s, [] {
+    GuardedPlayer p;
+    p.side->openHeld = true;
+    p.start();
+    EXPECT_FALSE(p.side->waitUntil(200ms, [&] { return p.side->openings > 0; }))
+        << "opened before the first tune";
+    const auto start = Clock::now();
+    auto program = std::async(std::launch::async, [&] {
+      for (int i = 0; i < tunesInARow; ++i) p.player->playTune(firstErrorTune);
+    });
+    ASSERT_TRUE(p.side->waitUntil(10s, [&] { return p.side->openings == 1; }));
+    // 48 parts: the program waits only for room in the queue.
+    ASSERT_TRUE(readyWithin(program, 30s));
+    p.player->queue().waitUntilPlayedOut();
+    EXPECT_TRUE(p.output->silent());
+    // The open's limit, then every part but the first block's in real time.
+    EXPECT_GE(secondsSince(start), std::chrono::duration<double>(giveUpAfter).count() +
+                                       secondsOf(firstErrorTune, tunesInARow) - 512 / 48000.0 -
+                                       0.002);
+
+    p.side->releaseOpen();
+    EXPECT_TRUE(p.side->waitUntil(10s, [&] { return p.side->closed; })) << "a late device kept";
+    EXPECT_EQ(p.side->recording.samples().size(), 0u);
+    EXPECT_EQ(p.side->openings, 1);
+  });
+}
+
+// Devices the output will not use: none found, or one at another rate than
+// playback renders at. Either way the first tune plays in paced silence and
+// nothing waits for the limit.
+TEST(GuardedOutput, ADeviceMissingOrAtAnotherRateLeavesPacedSilence) {
+  struct Case {
+    const char* what;
+    bool missing;
+    unsigned rate;
+  };
+  for (const Case& c : {Case{"missing", true, 48000}, Case{"at 44.1 kHz", false, 44100}}) {
+    withinTimeLimit(c.what, 60s, [&] {
+      GuardedPlayer p;
+      p.side->missing = c.missing;
+      p.side->rate = c.rate;
+      p.start();
+      const auto start = Clock::now();
+      p.player->playTune(lastErrorTune);
+      p.player->queue().waitUntilPlayedOut();
+      EXPECT_TRUE(p.output->silent()) << c.what;
+      EXPECT_GE(secondsSince(start), secondsOf(lastErrorTune) - 0.002) << c.what;
+      EXPECT_EQ(p.side->recording.samples().size(), 0u) << c.what;
+      if (!c.missing) {
+        EXPECT_TRUE(p.side->waitUntil(10s, [&] { return p.side->closed; })) << c.what;
+      }
+    });
+  }
+}
+
+// A device that works: every sample and call reaches it, made and used on a
+// thread that is not the program's and ran the start hook first; it is
+// closed when the output goes.
+TEST(GuardedOutput, AHealthyDeviceGetsEveryCallOnAThreadOfItsOwn) {
+  withinTimeLimit("healthy device", 60s, [] {
+    GuardedPlayer p;
+    p.start();
+    p.player->playTune(firstErrorTune);
+    p.player->queue().waitUntilPlayedOut();
+    p.player->playTune(lastErrorTune);
+    p.player->queue().waitUntilPlayedOut();
+    EXPECT_FALSE(p.output->silent());
+    TuneSettings settings;
+    std::vector<TunePart> parts;
+    readTune(firstErrorTune, settings, parts);
+    readTune(lastErrorTune, settings, parts);
+    const auto heard = p.side->recording.samples();
+    std::uint64_t ticks = 0;
+    for (const TunePart& part : parts) ticks += static_cast<std::uint64_t>(part.ticks);
+    EXPECT_EQ(heard.size(), ticksToSamples(ticks, 48000));
+    EXPECT_EQ(p.side->recording.idles(), 2);
+    p.player->endAction()();
+    EXPECT_EQ(p.side->recording.drains().size(), 1u);
+    {
+      std::lock_guard lock(p.side->mutex);
+      EXPECT_EQ(p.side->openings, 1);
+      EXPECT_EQ(p.side->hookRanOn, p.side->openedOn) << "the hook ran on another thread";
+      EXPECT_NE(p.side->openedOn, std::this_thread::get_id());
+      EXPECT_NE(p.side->openedOn, std::thread::id{});
+    }
+    p.player.reset();
+    std::lock_guard lock(p.side->mutex);
+    EXPECT_TRUE(p.side->closed) << "the device outlived the output";
+  });
+}
+
+}  // namespace
+}  // namespace sound
