@@ -2,13 +2,15 @@
 // (each file and gzipped at level 9), navigation to the complete
 // instructions screen (median of 20 loads), a key press to the screen's
 // change (median and 90th percentile of 20), and the tab's main-thread
-// busy time while it idles on the start menu for 10 s.
+// busy time while it idles on the start menu for 10 s, before and after a
+// game with a wrong pick's tune.
 //
 //   node bench/web_site.mjs     (make bench-web builds the site first)
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { openBrowser, openGame, row, site, startServer, waitForScreen } from '../tests/web/site.mjs';
+import { path as arrowsBetween, waitForBoard } from '../tests/web/player.mjs';
 
 const quantile = (values, q) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -70,23 +72,53 @@ try {
     `p90 ${quantile(presses, 0.9).toFixed(1)} ms`);
 
   await openGame(page, server.url);
-  await waitForScreen(page, (r) => row(r, 23) === prompt.padEnd(80), 'the start menu');
+  const onStartMenu = () => waitForScreen(page, (r) => row(r, 23) === prompt.padEnd(80),
+    'the start menu');
+  await onStartMenu();
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Performance.enable');
   const busy = async () => {
     const { metrics } = await cdp.send('Performance.getMetrics');
     return metrics.find((m) => m.name === 'TaskDuration').value;
   };
-  const before = await busy();
-  const wakeUps = await page.evaluate(() => window.quarndellix.wakeUps);
-  const started = Date.now();
-  await new Promise((resolve) => setTimeout(resolve, 10000));
-  const seconds = (Date.now() - started) / 1000;
-  const used = (await busy()) - before;
-  const woken = (await page.evaluate(() => window.quarndellix.wakeUps)) - wakeUps;
-  console.log(`idle on the start menu for ${seconds.toFixed(1)} s: main thread busy ${(used * 1000).toFixed(0)} ms ` +
-    `(${((100 * used) / seconds).toFixed(2)} % of one core; target 0), ` +
-    `the program woken ${woken} times`);
+  const idle = async (when) => {
+    const before = await busy();
+    const wakeUps = await page.evaluate(() => window.quarndellix.wakeUps);
+    const started = Date.now();
+    await new Promise((resolve) => setTimeout(resolve, 10000));
+    const seconds = (Date.now() - started) / 1000;
+    const used = (await busy()) - before;
+    const woken = (await page.evaluate(() => window.quarndellix.wakeUps)) - wakeUps;
+    const audio = await page.evaluate(() => window.quarndellix.audioState());
+    console.log(`idle on the start menu ${when} for ${seconds.toFixed(1)} s: main thread busy ` +
+      `${(used * 1000).toFixed(0)} ms (${((100 * used) / seconds).toFixed(2)} % of one core; ` +
+      `target 0), the program woken ${woken} times, audio context ${audio}`);
+  };
+  await idle('before a game');
+
+  // A whole game by keys, the first pick wrong so that a tune sounds, then
+  // O and RETURN back to the start menu; the tune has long ended when the
+  // second count begins.
+  await page.keyboard.press('g');
+  let board = await waitForBoard(page, (b) => b.onBoard() && b.cursorSlot() > 0, 'the board');
+  let cursor = board.cursorSlot();
+  let wrongPickMade = false;
+  while (!board.gameOver()) {
+    const target = board.slotOf(wrongPickMade ? board.nextBook() : board.nextBook() + 1);
+    for (const key of arrowsBetween(cursor, target)) await page.keyboard.press(key);
+    await page.keyboard.press(' ');
+    cursor = target;
+    const [toGo, errors] = [board.booksToGo(), board.errors()];
+    board = await waitForBoard(page, (b) => b.gameOver() || b.booksToGo() !== toGo ||
+      b.errors() !== errors, 'the pick judged');
+    wrongPickMade = true;
+    cursor = Math.max(cursor, board.firstUnplaced());
+  }
+  await page.keyboard.press('o');
+  await page.keyboard.press('Enter');
+  await onStartMenu();
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  await idle('after a game with a tune');
 } finally {
   await browser.close();
   server.stop();
