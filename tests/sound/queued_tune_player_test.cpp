@@ -202,7 +202,7 @@ TEST(TunePlayback, EndProgramCutsASoundingTuneAtOnce) {
 }
 
 // Hands everything on to a recording output that outlives the player.
-class Forwarding final : public SoundOutput {
+class Forwarding : public SoundOutput {
  public:
   explicit Forwarding(RecordingOutput& to) : to_(to) {}
   unsigned rate() const override { return to_.rate(); }
@@ -239,29 +239,22 @@ TEST(TunePlayback, DestroyingThePlayerStopsTheSoundingNote) {
 
 // Notes, on the output's first use, which thread it is on and whether the
 // thread's start hook had already run there.
-class FirstUseNoting final : public SoundOutput {
+class FirstUseNoting final : public Forwarding {
  public:
-  explicit FirstUseNoting(RecordingOutput& to) : forward_(to) {}
+  explicit FirstUseNoting(RecordingOutput& to) : Forwarding(to) {}
   unsigned rate() const override {
     std::call_once(noted_, [this] {
       thread = std::this_thread::get_id();
       hookHadRun = hookThread == thread;
     });
-    return forward_.rate();
+    return Forwarding::rate();
   }
-  std::size_t periodFrames() const override { return forward_.periodFrames(); }
-  void write(std::span<const std::int16_t> samples) override { forward_.write(samples); }
-  void idle() override { forward_.idle(); }
-  bool sounding() const override { return forward_.sounding(); }
-  void drain() override { forward_.drain(); }
-  void standBy() override { forward_.standBy(); }
 
   std::thread::id hookThread;  // set by the hook
   mutable std::thread::id thread;
   mutable bool hookHadRun = false;
 
  private:
-  Forwarding forward_;
   mutable std::once_flag noted_;
 };
 

@@ -1,10 +1,10 @@
 // Whole games in the browser: one with the arrow keys and SPACE, wrong
 // picks among them to see the Beginner hints and highlights; one with real
 // mouse moves and clicks on the terminal's cells.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { cellCentre, layout, openBrowser, openGame, paletteOf, readColours, row, slotColumn,
-  slotRow, startServer, waitForScreen } from './site.mjs';
+import { cellCentre, layout, openGame, paletteOf, readColours, row, slotColumn,
+  slotRow, waitForScreen, servedInBrowser } from './site.mjs';
 import { BOOKS, Board, LAST_SLOT, hintOf, path, waitForBoard } from './player.mjs';
 
 const GAME_OVER = 'GAME OVER, Select <O>ptions, new <L>ist, or <ESC> to exit';
@@ -15,19 +15,10 @@ const BRIGHT_WHITE = 15;
 const NORMAL_BACKGROUND = 1;
 const HIGHLIGHT = [14, 2];
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await openBrowser();
-});
-after(async () => {
-  await browser.close();
-  server.stop();
-});
+const session = servedInBrowser();
 
 async function startGame(page, query = '') {
-  await openGame(page, server.url, query);
+  await openGame(page, session.server.url, query);
   await waitForScreen(page, (r) => row(r, 23).startsWith('When ready, press'), 'the start menu');
   await page.keyboard.press('g');
   return waitForBoard(page, (b) => b.onBoard(), 'the board');
@@ -68,7 +59,7 @@ async function press(page, keys) {
 }
 
 test('a whole Beginner game with the arrow keys and SPACE, wrong picks and their hints', async () => {
-  const { page } = browser;
+  const { page } = session.browser;
   let board = await startGame(page);
   // Books to pick wrongly before picking them: the first, the last of the
   // Old Testament, the first of the New, and the last with a decoy left.
@@ -100,11 +91,11 @@ test('a whole Beginner game with the arrow keys and SPACE, wrong picks and their
   }
   expectFinished(board, wrong);
   assert.equal(wrong, 5);
-  assert.deepEqual(browser.errors, []);
+  assert.deepEqual(session.browser.errors, []);
 });
 
 test('a whole game with mouse moves and clicks on the cells', async () => {
-  const { page } = browser;
+  const { page } = session.browser;
   let board = await startGame(page, '/E');
   let wrong = 0;
   while (!board.gameOver()) {
@@ -131,5 +122,5 @@ test('a whole game with mouse moves and clicks on the cells', async () => {
   }
   expectFinished(board, wrong);
   assert.equal(wrong, 1);
-  assert.deepEqual(browser.errors, []);
+  assert.deepEqual(session.browser.errors, []);
 });

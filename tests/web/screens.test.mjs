@@ -3,12 +3,12 @@
 // (src/screens/*.cpp): the instructions row by row in each mode, options
 // from the page's query, the help screen and the end, the quit prompt,
 // a colour as rendered, and a browser console without errors.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { openBrowser, openGame, paletteOf, readCells, readRows, root, row, startServer,
-  waitForScreen } from './site.mjs';
+import { openGame, paletteOf, readCells, readRows, root, row,
+  waitForScreen, servedInBrowser } from './site.mjs';
 
 // The string arrays of a screen's source, by name.
 function arraysOf(file) {
@@ -37,16 +37,7 @@ function instructionsScreen(paragraph) {
   return rows.map(pad);
 }
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await openBrowser();
-});
-after(async () => {
-  await browser.close();
-  server.stop();
-});
+const session = servedInBrowser();
 
 describe('the instructions screen', () => {
   const cases = [
@@ -59,8 +50,8 @@ describe('the instructions screen', () => {
   ];
   for (const c of cases) {
     test(`${c.mode} (query "${c.query}"): every row as the native screen writes it, and its colours`, async () => {
-      const { page } = browser;
-      await openGame(page, server.url, c.query);
+      const { page } = session.browser;
+      await openGame(page, session.server.url, c.query);
       const expected = instructionsScreen(c.paragraph);
       const rows = await waitForScreen(page, (r) => row(r, 23).startsWith(instructions.prompt),
         'the start menu');
@@ -76,8 +67,8 @@ describe('the instructions screen', () => {
   }
 
   test('focus on the terminal at load, and a menu left alone never wakes the program', async () => {
-    const { page } = browser;
-    await openGame(page, server.url);
+    const { page } = session.browser;
+    await openGame(page, session.server.url);
     await waitForScreen(page, (r) => row(r, 23).startsWith(instructions.prompt), 'the start menu');
     assert.equal(await page.evaluate(() => document.activeElement.className), 'xterm-helper-textarea');
     const before = await page.evaluate(() => window.quarndellix.wakeUps);
@@ -89,8 +80,8 @@ describe('the instructions screen', () => {
   });
 
   test('the font fits the whole screen to the window, in whole pixels, as the window changes', async () => {
-    const { page } = browser;
-    await openGame(page, server.url);
+    const { page } = session.browser;
+    await openGame(page, session.server.url);
     await waitForScreen(page, (r) => row(r, 23).startsWith(instructions.prompt), 'the start menu');
     for (const [width, height] of [[1280, 720], [640, 400], [1920, 1080], [1000, 900]]) {
       await page.setViewportSize({ width, height });
@@ -118,8 +109,8 @@ describe('the instructions screen', () => {
   });
 
   test('the blue background as the browser paints it', async () => {
-    const { page } = browser;
-    await openGame(page, server.url);
+    const { page } = session.browser;
+    await openGame(page, session.server.url);
     await waitForScreen(page, (r) => row(r, 23).startsWith(instructions.prompt), 'the start menu');
     // A blank cell of row 2, column 78: its middle pixel.
     const box = await page.locator('.xterm-screen').boundingBox();
@@ -142,8 +133,8 @@ describe('the instructions screen', () => {
 
 describe('options from the query and the end', () => {
   test('?/E: the board says EXPERT MODE on row 24 after G', async () => {
-    const { page } = browser;
-    await openGame(page, server.url, '/E');
+    const { page } = session.browser;
+    await openGame(page, session.server.url, '/E');
     await waitForScreen(page, (r) => row(r, 23).startsWith(instructions.prompt), 'the start menu');
     await page.keyboard.press('g');
     const rows = await waitForScreen(page, (r) => row(r, 22).slice(9, 13) === 'TIME', 'the board');
@@ -151,8 +142,8 @@ describe('options from the query and the end', () => {
   });
 
   test('?/H: the help screen, then the ended state; a key starts the page again', async () => {
-    const { page } = browser;
-    await openGame(page, server.url, '/H');
+    const { page } = session.browser;
+    await openGame(page, session.server.url, '/H');
     await page.waitForFunction(() => window.quarndellix.ended === true);
     const rows = await readRows(page);
     help.helpRows.forEach((text, i) => assert.equal(row(rows, 3 + i), pad(text), `help row ${3 + i}`));
@@ -164,8 +155,8 @@ describe('options from the query and the end', () => {
   });
 
   test('the quit prompt: N goes on, Y ends with the final screen kept', async () => {
-    const { page } = browser;
-    await openGame(page, server.url);
+    const { page } = session.browser;
+    await openGame(page, session.server.url);
     await waitForScreen(page, (r) => row(r, 23).startsWith(instructions.prompt), 'the start menu');
     await page.keyboard.press('g');
     await waitForScreen(page, (r) => row(r, 22).slice(9, 13) === 'TIME', 'the board');
@@ -187,6 +178,6 @@ describe('options from the query and the end', () => {
   });
 
   test('no error on the browser console', () => {
-    assert.deepEqual(browser.errors, []);
+    assert.deepEqual(session.browser.errors, []);
   });
 });

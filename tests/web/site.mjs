@@ -2,6 +2,7 @@
 // test starts (and ends by its process id), headless Chromium from the PATH
 // driven by playwright-core, and the screen read from xterm.js's buffer.
 // Rows and columns count from 1, as on the game's screen.
+import { after, before } from 'node:test';
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -163,4 +164,21 @@ export function readColours(page) {
 export async function cellCentre(page, row, column) {
   const box = await page.locator('.xterm-screen').boundingBox();
   return { x: box.x + ((column - 0.5) * box.width) / 80, y: box.y + ((row - 0.5) * box.height) / 25 };
+}
+
+// The site served and a browser open for the tests of one file: started
+// before them and ended after them. `ready`, when given, runs on the browser
+// once it is open.
+export function servedInBrowser(options = {}, ready = async () => {}) {
+  const session = {};
+  before(async () => {
+    session.server = await startServer();
+    session.browser = await openBrowser(options);
+    await ready(session.browser);
+  });
+  after(async () => {
+    await session.browser.close();
+    session.server.stop();
+  });
+  return session;
 }

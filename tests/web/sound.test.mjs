@@ -4,9 +4,9 @@
 // audio clock. Their tones and silences are measured in the samples and
 // held to the notation's rules: a part boundary at
 // floor(ticks * 2048 * rate / 1193182) samples from the tune's start.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openBrowser, openGame, row, startServer, waitForScreen } from './site.mjs';
+import { openGame, row, waitForScreen, servedInBrowser } from './site.mjs';
 import { Board, path, waitForBoard } from './player.mjs';
 
 // A note of length L at tempo 120 lasts u = floor(96000 / (120 L)) units:
@@ -51,21 +51,13 @@ function frequencyOf(samples, start, end, rate) {
   return ((crossings.length - 1) * rate) / (crossings[crossings.length - 1] - crossings[0]);
 }
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await openBrowser();
+const session = servedInBrowser({}, async (browser) => {
   await browser.page.addInitScript(() => { window.quarndellixRecordAudio = true; });
-});
-after(async () => {
-  await browser.close();
-  server.stop();
 });
 
 test('two wrong picks of one book: tone lengths and frequencies by the tick rules', async () => {
-  const { page } = browser;
-  await openGame(page, server.url);
+  const { page } = session.browser;
+  await openGame(page, session.server.url);
   await waitForScreen(page, (r) => row(r, 23).startsWith('When ready, press'), 'the start menu');
   await page.keyboard.press('g');
   let board = await waitForBoard(page, (b) => b.onBoard(), 'the board');
@@ -121,12 +113,12 @@ test('two wrong picks of one book: tone lengths and frequencies by the tick rule
   });
   // With nothing left to play, the audio context rests.
   await page.waitForFunction(() => window.quarndellix.audioState() === 'suspended');
-  assert.deepEqual(browser.errors, []);
+  assert.deepEqual(session.browser.errors, []);
 });
 
 test('the end of the program silences a tune at once', async () => {
-  const { page } = browser;
-  await openGame(page, server.url, '/E');
+  const { page } = session.browser;
+  await openGame(page, session.server.url, '/E');
   await waitForScreen(page, (r) => row(r, 23).startsWith('When ready, press'), 'the start menu');
   await page.keyboard.press('g');
   const board = await waitForBoard(page, (b) => b.onBoard(), 'the board');
@@ -152,5 +144,5 @@ test('the end of the program silences a tune at once', async () => {
   assert.ok(cut.time < tuneEnd, `silenced at ${cut.time}, the tune ends at ${tuneEnd}`);
   assert.equal(await page.evaluate(() => window.quarndellix.audioSources()), 0);
   await page.waitForFunction(() => window.quarndellix.audioState() === 'suspended');
-  assert.deepEqual(browser.errors, []);
+  assert.deepEqual(session.browser.errors, []);
 });

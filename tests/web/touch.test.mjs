@@ -1,28 +1,19 @@
 // A touch screen: the row of keys under the terminal, a tap on the terminal
 // that opens the keyboard, and taps on the board that pick like clicks.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { cellCentre, layout, openBrowser, openGame, row, slotColumn, slotRow, startServer,
-  waitForScreen } from './site.mjs';
+import { cellCentre, layout, openGame, row, slotColumn, slotRow,
+  waitForScreen, servedInBrowser } from './site.mjs';
 import { BOOKS, path, waitForBoard } from './player.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await openBrowser({ hasTouch: true, isMobile: true, viewport: { width: 900, height: 600 } });
-});
-after(async () => {
-  await browser.close();
-  server.stop();
-});
+const session = servedInBrowser({ hasTouch: true, isMobile: true, viewport: { width: 900, height: 600 } });
 
 const key = (page, label) => page.locator('#keys button', { hasText: label });
 const arrows = { ArrowUp: '\u2191', ArrowDown: '\u2193', ArrowLeft: '\u2190', ArrowRight: '\u2192' };
 
 test('the key row, the keyboard on a tap, and taps that pick', async () => {
-  const { page } = browser;
-  await openGame(page, server.url);
+  const { page } = session.browser;
+  await openGame(page, session.server.url);
   await waitForScreen(page, (r) => row(r, 23).startsWith('When ready, press'), 'the start menu');
   assert.ok(await page.locator('#keys').isVisible(), 'the key row shows on a touch screen');
   const labels = await page.locator('#keys button').allTextContents();
@@ -65,5 +56,5 @@ test('the key row, the keyboard on a tap, and taps that pick', async () => {
   // ESC from the row asks to quit.
   await key(page, 'ESC').tap();
   await waitForScreen(page, (r) => r.some((line) => line.includes('Quitting already?')), 'the quit prompt');
-  assert.deepEqual(browser.errors, []);
+  assert.deepEqual(session.browser.errors, []);
 });
