@@ -81,34 +81,31 @@ bool RecordingOutput::waitUntilHeldBack(std::chrono::milliseconds limit) {
   return changed_.wait_for(lock, limit, [&] { return heldBack_; });
 }
 
+template <typename T>
+T RecordingOutput::copied(const T& field) const {
+  std::lock_guard lock(mutex_);
+  return field;
+}
+
 std::vector<std::int16_t> RecordingOutput::samples() const {
-  std::lock_guard lock(mutex_);
-  return samples_;
+  return copied(samples_);
 }
-
 std::vector<std::uint64_t> RecordingOutput::drains() const {
-  std::lock_guard lock(mutex_);
-  return drains_;
+  return copied(drains_);
 }
-
 std::vector<std::uint64_t> RecordingOutput::freshStarts() const {
-  std::lock_guard lock(mutex_);
-  return freshStarts_;
+  return copied(freshStarts_);
 }
-
 std::vector<std::uint64_t> RecordingOutput::standBys() const {
-  std::lock_guard lock(mutex_);
-  return standBys_;
+  return copied(standBys_);
+}
+int RecordingOutput::idles() const {
+  return copied(idles_);
 }
 
 bool RecordingOutput::waitUntilStoodBy(std::size_t count, std::chrono::milliseconds limit) {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, limit, [&] { return standBys_.size() >= count; });
-}
-
-int RecordingOutput::idles() const {
-  std::lock_guard lock(mutex_);
-  return idles_;
 }
 
 std::string rampFault(std::span<const std::int16_t> samples, std::size_t from,

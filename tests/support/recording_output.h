@@ -58,6 +58,10 @@ class RecordingOutput final : public sound::SoundOutput {
  private:
   unsigned rate_;
   std::size_t periodFrames_;
+  // A copy of a field, taken under the lock.
+  template <typename T>
+  T copied(const T& field) const;
+
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::int16_t> samples_;
