@@ -34,15 +34,21 @@ int lastRowWithText(const Screen& screen) {
   return 0;
 }
 
+// The row the end position is taken from: the last row with text, or
+// noticeRow while the screen cannot be seen.
+constexpr int noticeRow = -1;
+int endRow(const Screen& screen, bool hidden) {
+  return hidden ? noticeRow : lastRowWithText(screen);
+}
+
 // Where the cursor goes when the program ends: the start of the row below
 // the last row with text. A line feed from that row gets there even when it
 // is the terminal's bottom row (which then scrolls up by one), so that the
 // shell's prompt follows the text instead of overwriting it.
-std::string endPosition(const Screen& screen, bool hidden) {
-  if (hidden) return "\r\n";
-  const int lastRow = lastRowWithText(screen);
-  if (lastRow == 0) return "\x1b[H";
-  return "\x1b[" + std::to_string(lastRow) + "H\r\n";
+std::string endPosition(int row) {
+  if (row == noticeRow) return "\r\n";
+  if (row == 0) return "\x1b[H";
+  return "\x1b[" + std::to_string(row) + "H\r\n";
 }
 
 }  // namespace
@@ -98,11 +104,14 @@ void Presenter::present(const Screen& screen, double now) {
     clearBeyond_ = false;
   }
   firstPresent_ = false;
-  if (!bytes.empty()) terminal_.write(bytes);
-  std::string position = endPosition(screen, hidden_);
-  if (position != endPosition_) {
-    terminal_.setEndPosition(position);
-    endPosition_ = std::move(position);
+  if (bytes.empty()) return;
+  terminal_.write(bytes);
+  // The end position changes only with what the terminal shows, that is
+  // with bytes written: a present that writes none has nothing to look at.
+  const int row = endRow(screen, hidden_);
+  if (row != endRow_) {
+    terminal_.setEndPosition(endPosition(row));
+    endRow_ = row;
   }
 }
 
@@ -112,7 +121,7 @@ void Presenter::finish(Screen screen, double now) {
   std::string bytes(resetAttributes);
   if (mouseReportingOn_) bytes += switchOff(mouseReporting);
   mouseReportingOn_ = false;
-  bytes += endPosition(screen, hidden_);
+  bytes += endPosition(endRow(screen, hidden_));
   bytes += modeSequence(DecMode::CursorVisible, true);
   terminal_.write(bytes);
 }

@@ -63,8 +63,8 @@ class Presenter {
   double sizeRequestEnds_ = 0.0;  // until when a size request is waited for
   bool hidden_ = false;
   bool noticeShown_ = false;
-  TerminalSize noticeSize_;  // the size the notice was written for
-  std::string endPosition_;  // as last given to the terminal
+  TerminalSize noticeSize_;    // the size the notice was written for
+  std::optional<int> endRow_;  // the row of the end position last given to the terminal
 };
 
 }  // namespace console
