@@ -55,21 +55,21 @@ void QueuedTunePlayer::playWhatWaits(Synth& synth, std::vector<std::int16_t>& bl
   // A tune that comes while the one before is still being heard follows it
   // on the next sample; once the output has played out, playback was idle.
   if (!output_->sounding()) synth.restartEpoch();
-  while (!queue.interrupted()) {
-    // Up to the end of the last part and no further, so that nothing
-    // stands between it and a tune that comes later.
+  // Up to the end of the last part and no further, so that nothing stands
+  // between it and a tune that comes later.
+  const auto renderAndWrite = [&] {
     const std::size_t filled = synth.render(block, queue);
     if (filled > 0) output_->write(std::span(block).first(filled));
+  };
+  while (!queue.interrupted()) {
+    renderAndWrite();
     if (!synth.active()) break;
   }
   if (queue.interrupted()) {
     // What the output holds plays out, and then the tone ramps down rather
     // than stepping to zero, which would click.
     synth.cut();
-    while (synth.active()) {
-      const std::size_t filled = synth.render(block, queue);
-      if (filled > 0) output_->write(std::span(block).first(filled));
-    }
+    while (synth.active()) renderAndWrite();
     output_->drain();
     queue.cutDone();
   } else {
