@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -50,7 +51,8 @@ double secondsSince(Clock::time_point start) {
 struct DeviceSide {
   RecordingOutput recording;  // the device's samples; its limit holds writes back
   unsigned rate = 48000;
-  bool missing = false;  // the factory finds no device
+  bool missing = false;               // the factory finds no device
+  std::size_t failsAfter = SIZE_MAX;  // frames taken before the device fails for good
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -90,6 +92,7 @@ class FakeDevice final : public SoundOutput {
   bool sounding() const override { return side_->recording.sounding(); }
   void drain() override { side_->recording.drain(); }
   void standBy() override { side_->recording.standBy(); }
+  bool failed() const override { return side_->recording.samples().size() >= side_->failsAfter; }
 
  private:
   std::shared_ptr<DeviceSide> side_;
@@ -246,6 +249,25 @@ TEST(GuardedOutput, ADeviceMissingOrAtAnotherRateLeavesPacedSilence) {
       }
     });
   }
+}
+
+// A device that fails for good while it plays (ALSA cannot recover it): the
+// rest of the tune and the tunes after it are paced in silence, and the
+// device is closed.
+TEST(GuardedOutput, ADeviceThatFailsForGoodLeavesPacedSilence) {
+  withinTimeLimit("failed device", 60s, [] {
+    GuardedPlayer p;
+    p.side->failsAfter = 512;
+    p.start();
+    const auto start = Clock::now();
+    p.player->playTune(lastErrorTune);
+    p.player->playTune(lastErrorTune);
+    p.player->queue().waitUntilPlayedOut();
+    EXPECT_TRUE(p.output->silent());
+    EXPECT_EQ(p.side->recording.samples().size(), 512u);
+    EXPECT_GE(secondsSince(start), secondsOf(lastErrorTune, 2) - 512 / 48000.0 - 0.002);
+    EXPECT_TRUE(p.side->waitUntil(10s, [&] { return p.side->closed; })) << "the failed device kept";
+  });
 }
 
 // A device that works: every sample and call reaches it, made and used on a

@@ -180,8 +180,11 @@ void runDevice(const std::shared_ptr<GuardedOutput::Shared>& shared,
     lock.lock();
     shared->answer = answer;
     shared->call = Call::none;
+    // A device gone for good is one that is missing from now on.
+    shared->failed = device->failed();
     ++shared->progress;
     shared->changed.notify_all();
+    if (shared->failed) break;
   }
   lock.unlock();
   device.reset();  // closes it, here, however long that takes

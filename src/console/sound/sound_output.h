@@ -32,6 +32,10 @@ class SoundOutput {
   // Nothing has sounded for a while: lets go of the device, which the next
   // write takes up again.
   virtual void standBy() = 0;
+  // The device is gone for good: nothing written from now on is heard, and
+  // writes no longer pace playback. The guarded output (guarded_output.h)
+  // then goes on through the paced silent output.
+  virtual bool failed() const { return false; }
 };
 
 }  // namespace sound

@@ -1,6 +1,6 @@
 // The ALSA output: blocking interleaved writes from the playback thread,
-// quiet recovery from underruns, and a paced silent stand-in if the device
-// fails for good while the program runs.
+// quiet recovery from underruns, and a device that fails for good reported
+// as failed, for the guard to go on in paced silence.
 #include "platform/posix/alsa_output.h"
 
 #include <alsa/asoundlib.h>
@@ -14,7 +14,6 @@
 #include <thread>
 #include <utility>
 
-#include "console/sound/null_output.h"
 #include "platform/posix/sound_device.h"
 
 namespace platform {
@@ -97,11 +96,8 @@ class AlsaOutput final : public sound::SoundOutput {
     const std::int16_t* next = samples.data();
     auto left = static_cast<snd_pcm_uframes_t>(samples.size());
     while (left > 0) {
-      if (pcm_ == nullptr && !fallback_) reopen();
-      if (fallback_) {
-        fallback_->write(std::span(next, static_cast<std::size_t>(left)));
-        return;
-      }
+      if (pcm_ == nullptr && !failed_) reopen();
+      if (failed_) return;
       const snd_pcm_sframes_t written = snd_pcm_writei(pcm_, next, left);
       if (written == -EAGAIN) continue;
       if (written < 0) {
@@ -119,27 +115,18 @@ class AlsaOutput final : public sound::SoundOutput {
   // write recovers from that quietly. A tail shorter than the start
   // threshold would wait in the buffer unheard: the device is started.
   void idle() override {
-    if (fallback_) {
-      fallback_->idle();
-      return;
-    }
     if (pcm_ != nullptr && snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED) snd_pcm_start(pcm_);
   }
 
   // Running is playing out what was written: once the buffer has run dry the
   // device is in an underrun, and the next write starts it afresh.
   bool sounding() const override {
-    if (fallback_) return fallback_->sounding();
     return pcm_ != nullptr && snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING;
   }
 
   // Not snd_pcm_drain, which has no time limit: a sound server that stalls
   // must not hold up the end of the program.
   void drain() override {
-    if (fallback_) {
-      fallback_->drain();
-      return;
-    }
     if (pcm_ == nullptr) return;
     if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED) snd_pcm_start(pcm_);
     const auto giveUpAt = std::chrono::steady_clock::now() + drainLimit;
@@ -156,13 +143,9 @@ class AlsaOutput final : public sound::SoundOutput {
   // An open stream into a sound server keeps the sound library's thread
   // waking up while nothing sounds; closed, it costs nothing until the next
   // write opens it again (a couple of milliseconds through PulseAudio).
-  void standBy() override {
-    if (fallback_) {
-      fallback_->standBy();
-      return;
-    }
-    close();
-  }
+  void standBy() override { close(); }
+
+  bool failed() const override { return failed_; }
 
  private:
   // Opens the device again after standing by, at the rate playback renders
@@ -174,10 +157,11 @@ class AlsaOutput final : public sound::SoundOutput {
     if (pcm_ == nullptr || rate != rate_) giveUp();
   }
 
-  // The device is gone for good: go on at the same pace without sound.
+  // The device is gone for good: the guard goes on at the same pace
+  // without sound.
   void giveUp() {
     close();
-    fallback_ = std::make_unique<sound::NullOutput>(rate_, period_);
+    failed_ = true;
   }
 
   void close() {
@@ -191,7 +175,7 @@ class AlsaOutput final : public sound::SoundOutput {
   snd_pcm_t* pcm_;  // null while standing by
   unsigned rate_;
   std::size_t period_;
-  std::unique_ptr<sound::NullOutput> fallback_;
+  bool failed_ = false;
 };
 
 }  // namespace
