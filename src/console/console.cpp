@@ -10,8 +10,6 @@ namespace console {
 
 namespace {
 
-constexpr double secondsPerDay = 86400.0;
-
 // A full-period linear congruential step modulo 2^24 (Hull-Dobell: the
 // increment is odd and the multiplier is 1 modulo 4), so every one of the
 // 16,777,216 states comes round once per cycle.

@@ -34,6 +34,9 @@ namespace console {
 
 using Omittable = std::optional<int>;
 
+// The day of clockSeconds, which runs from 0 to just under this.
+inline constexpr double secondsPerDay = 86400.0;
+
 // The pointer as the terminal last reported it.
 struct PointerState {
   int column = 1;  // terminal cell, 1-based

@@ -10,7 +10,7 @@ namespace game {
 
 namespace {
 
-constexpr double secondsPerDay = 86400.0;
+using console::secondsPerDay;
 constexpr int clockRow = 21;
 constexpr int clockColumn = 9;
 
