@@ -17,9 +17,10 @@ MAKEFLAGS += --no-print-directory
 
 LOGGED    = scripts/run-logged $(LOG)
 CONFIGURE = scripts/configure
-# Tests and benchmarks go into the game's build only when their packages
-# are all there, so that building the game never needs them.
-WITH_TESTS = $$(scripts/setup-deps --have test && echo ON || echo OFF)
+# A build directory made for the game alone has no tests and no benchmarks,
+# so that configuring it looks for nothing that only they use; one made for
+# the tests keeps them when the game alone is built in it later.
+GAME_ONLY = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DQUARNDELLIX_TESTS=OFF -DQUARNDELLIX_BENCH=OFF)
 
 .DEFAULT_GOAL := build
 .PHONY: play build test check deps deps-test deps-package configure configure-test build-test \
@@ -36,7 +37,7 @@ deps-package:
 	@scripts/setup-deps build package
 
 configure: deps
-	@$(CONFIGURE) $(PRESET) -DQUARNDELLIX_TESTS=$(WITH_TESTS) -DQUARNDELLIX_BENCH=$(WITH_TESTS)
+	@$(CONFIGURE) $(PRESET) $(GAME_ONLY)
 
 # The game alone.
 build: configure
@@ -57,10 +58,14 @@ check: configure-test
 	@scripts/check $(BUILD)
 
 # The whole suite: the checks; unit, end-to-end and packaging tests on the
-# release build; the unit tests of the build without ALSA; the unit tests
-# under the address and undefined-behaviour sanitizers; the tune player's
-# tests under ThreadSanitizer; and a short run of every fuzz target.
-test: check
+# release build; the browser version's tests; the unit tests of the build
+# without ALSA; the unit tests under the address and undefined-behaviour
+# sanitizers; the tune player's tests under ThreadSanitizer; and a short run
+# of every fuzz target. Every package it needs is installed (or named) first,
+# in one go.
+test:
+	@scripts/setup-deps build test web
+	@$(MAKE) check
 	@$(MAKE) test-release
 	@$(MAKE) test-web
 	@$(MAKE) test-noalsa
