@@ -9,5 +9,6 @@ def listed(values, digits=2):
 def report(figures, figure, target, unit, notes=()):
     """Prints the figures with the target that the main figure must stay
     under, then the notes; returns the exit status, 0 when the target is met."""
-    print(f"{figures} (target < {target:.0f} {unit})" + "".join(f"; {note}" for note in notes))
+    limit = f"{target:g} {unit}".rstrip()
+    print(f"{figures} (target < {limit})" + "".join(f"; {note}" for note in notes))
     return 0 if figure < target else 1
