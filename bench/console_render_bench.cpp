@@ -346,6 +346,17 @@ void BM_FullPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_FullPaint);
 
+// Whether a run has no figures (it failed or was skipped). Google Benchmark
+// 1.8 replaced Run::error_occurred with Run::skipped; this takes either.
+template <typename Run>
+bool skipped(const Run& run) {
+  if constexpr (requires { run.skipped; }) {
+    return run.skipped != decltype(run.skipped){};
+  } else {
+    return run.error_occurred;
+  }
+}
+
 // The console's report, then each sequence's renderer figures as a ratio to
 // ncurses' on the same frames in this run (CPU time and bytes).
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -355,7 +366,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      if (run.run_type != Run::RT_Iteration || skipped(run)) continue;
       const auto bytes = run.counters.find("bytes_after_first_frame");
       if (bytes == run.counters.end()) continue;
       figures_[run.benchmark_name()] = {run.GetAdjustedCPUTime(), bytes->second.value};

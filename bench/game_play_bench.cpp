@@ -39,7 +39,7 @@ void BM_WholeGame66RightAnd20Wrong(benchmark::State& state) {
     scriptPlayer(rig, 20, byMouse);
     state.ResumeTiming();
     rig.newGame();
-    const auto choice = rig.play();
+    auto choice = rig.play();  // not const: benchmark 1.8 deprecates DoNotOptimize(const&)
     benchmark::DoNotOptimize(choice);
     state.PauseTiming();
     errors = rig.w.state.errorCount;

@@ -99,7 +99,7 @@ void nullOutputPacing(benchmark::State& state) {
     NullOutput output(clock, rate, block.size());
     const auto start = clock.now();
     output.write(block);
-    const auto first = clock.now();
+    auto first = clock.now();  // not const: benchmark 1.8 deprecates DoNotOptimize(const&)
     for (std::size_t b = 1; b < blocks; ++b) output.write(block);
     const auto ideal = std::chrono::nanoseconds(
         static_cast<std::int64_t>(blocks * block.size() * 1000000000ull / rate));

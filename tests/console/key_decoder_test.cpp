@@ -176,7 +176,9 @@ const std::vector<Case>& cases() {
       {"rxvt shift delete", "\x1b[3$", {scan(keys::Delete)}},
       {"rxvt ctrl shift home", "\x1b[7@", {scan(keys::CtrlHome)}},
       {"rxvt ctrl F1", "\x1b[11^", {scan(keys::CtrlF1)}},
-      {"rxvt shift arrows", "\x1b[a\x1b[d", {scan(keys::Up), scan(keys::Left)}},
+      {"rxvt shift arrows",
+       "\x1b[a\x1b[b\x1b[c\x1b[d",
+       {scan(keys::Up), scan(keys::Down), scan(keys::Right), scan(keys::Left)}},
       {"rxvt ctrl arrows", "\x1bOa\x1bOc", {scan(keys::CtrlUp), scan(keys::CtrlRight)}},
       {"application keypad", "\x1bOp\x1bOy\x1bOk\x1bOM", {"'0'", "'9'", "'+'", "#13"}},
       // Alt with a letter or digit.
@@ -497,47 +499,49 @@ std::vector<std::pair<std::string, std::string>> terminfoStrings(const std::stri
 
 TEST(KeyDecoder, DecodesTheKeysOfRealTerminalDescriptions) {
   struct Capability {
-    const char* name;
+    std::string name;
     std::string expected;
   };
-  const std::vector<Capability> capabilities = {
-      {"kcuu1", scan(keys::Up)},
-      {"kcud1", scan(keys::Down)},
-      {"kcub1", scan(keys::Left)},
-      {"kcuf1", scan(keys::Right)},
-      {"khome", scan(keys::Home)},
-      {"kend", scan(keys::End)},
-      {"kpp", scan(keys::PageUp)},
-      {"knp", scan(keys::PageDown)},
-      {"kich1", scan(keys::Insert)},
-      {"kdch1", scan(keys::Delete)},
-      {"kf1", scan(keys::F1)},
-      {"kf2", scan(keys::F1 + 1)},
-      {"kf3", scan(keys::F1 + 2)},
-      {"kf4", scan(keys::F1 + 3)},
-      {"kf5", scan(keys::F1 + 4)},
-      {"kf6", scan(keys::F1 + 5)},
-      {"kf7", scan(keys::F1 + 6)},
-      {"kf8", scan(keys::F1 + 7)},
-      {"kf9", scan(keys::F1 + 8)},
-      {"kf10", scan(keys::F10)},
-      {"kf11", scan(keys::F11)},
-      {"kf12", scan(keys::F12)},
+  // Only capabilities that name a key the decoder reads. Not kind and kri:
+  // they are scrolling commands, which descriptions bind to different keys
+  // (xterm's are Shift-Down and Shift-Up; ncurses 6.5's rxvt has rxvt's
+  // Shift-Up and Shift-Down). Not kf13 and up: xterm's kf13 is Shift-F1,
+  // rxvt's Shift-F3. Not the forms with two modifiers, which the PC keys
+  // have no code for.
+  std::vector<Capability> capabilities = {
+      {"kf1", scan(keys::F1)},       {"kf2", scan(keys::F1 + 1)}, {"kf3", scan(keys::F1 + 2)},
+      {"kf4", scan(keys::F1 + 3)},   {"kf5", scan(keys::F1 + 4)}, {"kf6", scan(keys::F1 + 5)},
+      {"kf7", scan(keys::F1 + 6)},   {"kf8", scan(keys::F1 + 7)}, {"kf9", scan(keys::F1 + 8)},
+      {"kf10", scan(keys::F10)},     {"kf11", scan(keys::F11)},   {"kf12", scan(keys::F12)},
       {"kcbt", scan(keys::BackTab)},
-      {"kri", scan(keys::Up)},
-      {"kind", scan(keys::Down)},
-      {"kUP5", scan(keys::CtrlUp)},
-      {"kDN5", scan(keys::CtrlDown)},
-      {"kLFT5", scan(keys::CtrlLeft)},
-      {"kRIT5", scan(keys::CtrlRight)},
-      {"kUP3", scan(keys::AltUp)},
-      {"kLFT3", scan(keys::AltLeft)},
-      {"kHOM5", scan(keys::CtrlHome)},
-      {"kEND5", scan(keys::CtrlEnd)},
-      {"kPRV5", scan(keys::CtrlPageUp)},
-      {"kNXT5", scan(keys::CtrlPageDown)},
-      {"kDC5", scan(keys::CtrlDelete)},
   };
+  // The editing keys: the key alone by its own name, and with Shift, Ctrl
+  // and Alt by ncurses' names for the modified forms (kLFT, kLFT5, kLFT3).
+  // Shift leaves an editing key as it is, as on the PC.
+  struct EditingKey {
+    const char* name;
+    const char* modifiedName;
+    keys::ScanCode plain, ctrl, alt;
+  };
+  const EditingKey editingKeys[] = {
+      {"kcuu1", "UP", keys::Up, keys::CtrlUp, keys::AltUp},
+      {"kcud1", "DN", keys::Down, keys::CtrlDown, keys::AltDown},
+      {"kcub1", "LFT", keys::Left, keys::CtrlLeft, keys::AltLeft},
+      {"kcuf1", "RIT", keys::Right, keys::CtrlRight, keys::AltRight},
+      {"khome", "HOM", keys::Home, keys::CtrlHome, keys::AltHome},
+      {"kend", "END", keys::End, keys::CtrlEnd, keys::AltEnd},
+      {"kpp", "PRV", keys::PageUp, keys::CtrlPageUp, keys::AltPageUp},
+      {"knp", "NXT", keys::PageDown, keys::CtrlPageDown, keys::AltPageDown},
+      {"kich1", "IC", keys::Insert, keys::CtrlInsert, keys::AltInsert},
+      {"kdch1", "DC", keys::Delete, keys::CtrlDelete, keys::AltDelete},
+  };
+  for (const EditingKey& key : editingKeys) {
+    const std::string modified = std::string("k") + key.modifiedName;
+    capabilities.push_back({key.name, scan(key.plain)});
+    capabilities.push_back({modified, scan(key.plain)});
+    capabilities.push_back({modified + "5", scan(key.ctrl)});
+    capabilities.push_back({modified + "3", scan(key.alt)});
+  }
   const std::vector<std::string> terminals = {"xterm", "xterm-256color", "screen", "tmux-256color",
                                               "linux", "rxvt-unicode",   "vt220",  "rxvt"};
   int terminalsFound = 0;
