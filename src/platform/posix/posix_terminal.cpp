@@ -172,7 +172,7 @@ bool isFault(int signal) {
 }
 
 void setHandler(int signal, void (*handler)(int)) {
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART | (isFault(signal) ? SA_ONSTACK : 0);
