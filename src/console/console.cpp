@@ -4,7 +4,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "console/platform.h"
+#include "console/screen.h"
+#include "console/text.h"
 
 namespace console {
 

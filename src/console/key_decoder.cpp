@@ -12,11 +12,16 @@
 #include "console/key_decoder.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/cp437.h"
 #include "console/keys.h"
+#include "console/text.h"
 
 namespace console {
 

@@ -7,8 +7,12 @@
 #include <array>
 #include <string_view>
 
+#include "console/console.h"
 #include "console/keys.h"
+#include "console/text.h"
+#include "game/game_state.h"
 #include "game/prompts.h"
+#include "game/services.h"
 #include "screens/help.h"
 #include "screens/lines.h"
 #include "screens/review.h"

@@ -1,6 +1,15 @@
 // The tune queue: a fixed ring of parts under a mutex.
 #include "console/sound/tune_queue.h"
 
+#include <chrono>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <span>
+
+#include "console/sound/synth.h"
+#include "console/sound/tune_parser.h"
+
 namespace sound {
 
 void TuneQueue::append(std::span<const TunePart> parts) {

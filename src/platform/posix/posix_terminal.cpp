@@ -35,7 +35,9 @@
 #include <exception>
 #include <iterator>
 #include <string>
+#include <string_view>
 
+#include "console/platform.h"
 #include "console/terminal_modes.h"
 #include "platform/posix/signal_stack.h"
 

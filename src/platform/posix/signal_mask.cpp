@@ -1,7 +1,7 @@
 // Blocking the asynchronous signals on one thread, through pthread_sigmask.
 #include "platform/posix/signal_mask.h"
 
-#include <pthread.h>
+#include <signal.h>
 
 #include <initializer_list>
 
