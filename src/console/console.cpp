@@ -62,7 +62,7 @@ void Console::clearScreen() {
 
 void Console::printText(std::string_view text) {
   fit(text.size());
-  for (char c : text) writeCharacter(static_cast<std::uint8_t>(c));
+  for (const char c : text) writeCharacter(static_cast<std::uint8_t>(c));
 }
 
 void Console::printLine(std::string_view text) {

@@ -81,7 +81,7 @@ void drawInstructions(const game::GameState& g, console::Console& con) {
   con.printLine("");
   con.printLine("");
   con.printLine("of the Bible. See attached README file for details.");
-  for (std::string_view line : credits) {
+  for (const std::string_view line : credits) {
     con.tabTo(50);
     con.printLine(line);
   }

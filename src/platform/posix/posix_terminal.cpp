@@ -60,7 +60,7 @@ constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS
 // only at run time.
 template <typename Action>
 void forEachDeathSignal(Action action) {
-  for (int signal : deathSignals) action(signal);
+  for (const int signal : deathSignals) action(signal);
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) action(signal);
 }
 
@@ -240,7 +240,7 @@ void openWakePipe() {
   if (shared.wakeRead >= 0) return;
   int ends[2];
   if (::pipe(ends) != 0) return;
-  for (int end : ends) {
+  for (const int end : ends) {
     ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
     ::fcntl(end, F_SETFD, FD_CLOEXEC);
   }

@@ -10,7 +10,7 @@ namespace platform {
 AsyncSignalsBlocked::AsyncSignalsBlocked() {
   sigset_t set;
   sigfillset(&set);
-  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&set, fault);
+  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&set, fault);
   ::pthread_sigmask(SIG_BLOCK, &set, &saved_);
 }
 
