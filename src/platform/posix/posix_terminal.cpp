@@ -355,7 +355,7 @@ void PosixTerminal::write(std::string_view bytes) {
 void PosixTerminal::setEndPosition(std::string_view bytes) {
   const std::size_t next = shared.parkInUse == 0 ? 1 : 0;
   shared.parkLength[next] = std::min(bytes.size(), shared.park[next].size());
-  std::copy_n(bytes.data(), shared.parkLength[next], shared.park[next].data());
+  std::copy_n(bytes.begin(), shared.parkLength[next], shared.park[next].begin());
   shared.parkInUse = static_cast<sig_atomic_t>(next);
 }
 
