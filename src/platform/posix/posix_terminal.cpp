@@ -140,9 +140,11 @@ void writeWithoutWaiting(const char* const* parts, const std::size_t* lengths, i
         left -= static_cast<std::size_t>(n);
         continue;
       }
-      if (n < 0 && errno == EINTR) continue;
+      // errno is read before clock_gettime, which may change it.
+      const int error = n < 0 ? errno : 0;
+      if (error == EINTR) continue;
       const long waited = nanosecondsSince(start);
-      if (n < 0 && errno == EAGAIN && waited < signalWriteNanoseconds) {
+      if (error == EAGAIN && waited < signalWriteNanoseconds) {
         pollfd p{STDOUT_FILENO, POLLOUT, 0};
         ::poll(&p, 1, static_cast<int>((signalWriteNanoseconds - waited) / 1'000'000 + 1));
         continue;
