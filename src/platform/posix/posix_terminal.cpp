@@ -105,7 +105,7 @@ void writeAll(const char* bytes, std::size_t length) {
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN) {
-        pollfd p{STDOUT_FILENO, POLLOUT, 0};
+        pollfd p{.fd = STDOUT_FILENO, .events = POLLOUT, .revents = 0};
         ::poll(&p, 1, 100);
         continue;
       }
@@ -145,7 +145,7 @@ void writeWithoutWaiting(const char* const* parts, const std::size_t* lengths, i
       if (error == EINTR) continue;
       const long waited = nanosecondsSince(start);
       if (error == EAGAIN && waited < signalWriteNanoseconds) {
-        pollfd p{STDOUT_FILENO, POLLOUT, 0};
+        pollfd p{.fd = STDOUT_FILENO, .events = POLLOUT, .revents = 0};
         ::poll(&p, 1, static_cast<int>((signalWriteNanoseconds - waited) / 1'000'000 + 1));
         continue;
       }
@@ -364,7 +364,8 @@ void PosixTerminal::setEndPosition(std::string_view bytes) {
 // A wake-up from a signal ends the wait with nothing read; the caller takes
 // the signal's flags at its next present.
 std::string PosixTerminal::read(int waitMilliseconds) {
-  pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {shared.wakeRead, POLLIN, 0}};
+  pollfd p[2] = {{.fd = STDIN_FILENO, .events = POLLIN, .revents = 0},
+                 {.fd = shared.wakeRead, .events = POLLIN, .revents = 0}};
   const int ready = ::poll(p, 2, waitMilliseconds);
   // A poll cut short by the handler itself leaves its byte in the pipe too.
   if (ready < 0 || (p[1].revents & POLLIN)) drainWakePipe();
