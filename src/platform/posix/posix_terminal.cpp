@@ -118,7 +118,8 @@ void writeAll(const char* bytes, std::size_t length) {
 
 long nanosecondsSince(const timespec& start) {
   timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  // CLOCK_MONOTONIC always exists and now is writable: this cannot fail.
+  (void)::clock_gettime(CLOCK_MONOTONIC, &now);
   return (now.tv_sec - start.tv_sec) * 1'000'000'000L + (now.tv_nsec - start.tv_nsec);
 }
 
@@ -129,7 +130,7 @@ void writeWithoutWaiting(const char* const* parts, const std::size_t* lengths, i
   const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
   if (flags >= 0) ::fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
   timespec start{};
-  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  (void)::clock_gettime(CLOCK_MONOTONIC, &start);
   for (int i = 0; i < count; ++i) {
     const char* bytes = parts[i];
     std::size_t left = lengths[i];
