@@ -148,7 +148,7 @@ package: deps-package build
 	@$(LOGGED) 'package: .* generated' cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)
 
 format: deps-test
-	@clang-format -i $$(git ls-files '*.cpp' '*.h')
+	@clang-format-19 -i $$(git ls-files '*.cpp' '*.h')
 
 tidy: check
 

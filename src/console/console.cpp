@@ -4,7 +4,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "console/platform.h"
+#include "console/screen.h"
+#include "console/text.h"
 
 namespace console {
 
@@ -51,7 +62,7 @@ void Console::clearScreen() {
 
 void Console::printText(std::string_view text) {
   fit(text.size());
-  for (char c : text) writeCharacter(static_cast<std::uint8_t>(c));
+  for (const char c : text) writeCharacter(static_cast<std::uint8_t>(c));
 }
 
 void Console::printLine(std::string_view text) {

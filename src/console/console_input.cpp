@@ -3,10 +3,16 @@
 // and columns are the screen's, 1-based, which are also the terminal's.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "console/console.h"
+#include "console/key_decoder.h"
+#include "console/platform.h"
+#include "console/text.h"
 
 namespace console {
 

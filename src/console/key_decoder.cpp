@@ -12,11 +12,16 @@
 #include "console/key_decoder.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/cp437.h"
 #include "console/keys.h"
+#include "console/text.h"
 
 namespace console {
 
@@ -311,7 +316,7 @@ Parameters parseParameters(std::string_view bytes) {
   }
   if (bytes.empty()) return parameters;
   int value = 0;
-  for (char c : bytes) {
+  for (const char c : bytes) {
     if (c >= '0' && c <= '9') {
       if (value < 100000) value = value * 10 + (c - '0');
     } else if (c == ';') {
@@ -345,10 +350,10 @@ std::optional<InputEvent> interpretCsi(std::string_view parameterBytes,
   if (final == '~' || final == '^' || final == '@' || (final == '$' && intermediates.empty())) {
     if (!intermediates.empty() && final != '~') return std::nullopt;
     const int number = parameterAt(p, 0, 0);
-    unsigned modifiers = final == '~'   ? modifierBits(parameterAt(p, 1, 1))
-                         : final == '^' ? ctrlBit
-                         : final == '$' ? shiftBit
-                                        : ctrlBit | shiftBit;
+    const unsigned modifiers = final == '~'   ? modifierBits(parameterAt(p, 1, 1))
+                               : final == '^' ? ctrlBit
+                               : final == '$' ? shiftBit
+                                              : ctrlBit | shiftBit;
     for (const NumberKey& entry : tildeKeys) {
       if (entry.number == number) {
         event.key = specialKeyText(entry.key, entry.modifiers | modifiers);

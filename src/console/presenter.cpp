@@ -1,8 +1,12 @@
 // Presenting the screen model on the terminal, and the terminal's last bytes.
 #include "console/presenter.h"
 
+#include <string>
 #include <string_view>
 
+#include "console/platform.h"
+#include "console/render.h"
+#include "console/screen.h"
 #include "console/terminal_modes.h"
 
 namespace console {

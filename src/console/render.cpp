@@ -12,11 +12,13 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "console/cp437.h"
+#include "console/screen.h"
 #include "console/terminal_modes.h"
 
 namespace console {

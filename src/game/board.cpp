@@ -3,10 +3,17 @@
 #include "game/board.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include "console/console.h"
+#include "console/text.h"
+#include "game/game_state.h"
+#include "game/services.h"
 #include "game/status.h"
+#include "layout/board_layout.h"
 #include "mouse/mouse_driver.h"
 
 namespace game {

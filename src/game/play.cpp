@@ -2,14 +2,18 @@
 // the game-over prompt on row 20. Slots and texts as on the board.
 #include "game/play.h"
 
+#include <cstdint>
 #include <limits>
 
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/sound/tune_player.h"
+#include "console/text.h"
 #include "game/board.h"
+#include "game/game_state.h"
 #include "game/prompts.h"
 #include "game/selection.h"
+#include "game/services.h"
 #include "game/status.h"
 #include "mouse/mouse_driver.h"
 

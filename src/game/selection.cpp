@@ -3,11 +3,18 @@
 // row 20. Slots as on the board; the pointer is read as a slot.
 #include "game/selection.h"
 
+#include <cstdint>
+#include <string_view>
+
 #include "console/console.h"
 #include "console/keys.h"
+#include "console/text.h"
 #include "game/board.h"
+#include "game/game_state.h"
 #include "game/prompts.h"
+#include "game/services.h"
 #include "game/status.h"
+#include "layout/board_layout.h"
 #include "mouse/mouse_driver.h"
 
 namespace game {

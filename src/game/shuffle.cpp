@@ -3,8 +3,11 @@
 #include "game/shuffle.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <functional>
 
 #include "console/console.h"
+#include "console/text.h"
 
 namespace game {
 

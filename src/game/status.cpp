@@ -3,7 +3,12 @@
 // starts at row 21, column 9. Screen rows and columns count from 1.
 #include "game/status.h"
 
+#include <string_view>
+
 #include "console/console.h"
+#include "console/text.h"
+#include "game/game_state.h"
+#include "game/services.h"
 #include "layout/board_layout.h"
 
 namespace game {

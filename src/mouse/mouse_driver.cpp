@@ -7,7 +7,10 @@
 #include "mouse/mouse_driver.h"
 
 #include <algorithm>
+#include <cstdint>
 
+#include "console/console.h"
+#include "console/screen.h"
 #include "console/text.h"
 #include "layout/board_layout.h"
 

@@ -6,8 +6,12 @@
 #include <array>
 #include <string_view>
 
+#include "console/console.h"
 #include "console/keys.h"
+#include "console/text.h"
+#include "game/game_state.h"
 #include "game/prompts.h"
+#include "game/services.h"
 #include "screens/lines.h"
 
 namespace screens {

@@ -7,8 +7,12 @@
 #include <array>
 #include <string_view>
 
+#include "console/console.h"
 #include "console/keys.h"
+#include "console/text.h"
+#include "game/game_state.h"
 #include "game/prompts.h"
+#include "game/services.h"
 #include "screens/help.h"
 #include "screens/lines.h"
 #include "screens/review.h"
@@ -77,7 +81,7 @@ void drawInstructions(const game::GameState& g, console::Console& con) {
   con.printLine("");
   con.printLine("");
   con.printLine("of the Bible. See attached README file for details.");
-  for (std::string_view line : credits) {
+  for (const std::string_view line : credits) {
     con.tabTo(50);
     con.printLine(line);
   }

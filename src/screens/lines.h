@@ -10,7 +10,7 @@
 namespace screens {
 
 inline void printLines(console::Console& con, std::span<const std::string_view> lines) {
-  for (std::string_view line : lines) {
+  for (const std::string_view line : lines) {
     con.printLine(line);
   }
 }

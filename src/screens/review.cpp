@@ -3,8 +3,13 @@
 // 61, rows 1 to 18; the prompt and then the Good Luck line on row 20.
 #include "screens/review.h"
 
+#include <string_view>
+
 #include "console/console.h"
+#include "console/text.h"
 #include "game/board.h"
+#include "game/game_state.h"
+#include "game/services.h"
 
 namespace screens {
 

@@ -4,10 +4,16 @@
 // foreground 7 on background 0 selected and the screen in place.
 #include "screens/start_up.h"
 
+#include <cstddef>
+#include <cstdint>
+
 #include "console/console.h"
+#include "console/text.h"
 #include "game/board.h"
+#include "game/game_state.h"
 #include "game/play.h"
 #include "game/prompts.h"
+#include "game/services.h"
 #include "game/shuffle.h"
 #include "mouse/mouse_driver.h"
 #include "screens/help.h"

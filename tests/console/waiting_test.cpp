@@ -73,9 +73,7 @@ TEST(Waiting, TheTerminalWaitsUntilTheFirstMomentDue) {
        },
        500},
       {"a small terminal asked to resize", ten,
-       [](fakes::World& w) {
-         w.terminal.terminalSize = {24, 80};
-       },
+       [](fakes::World& w) { w.terminal.terminalSize = {24, 80}; },
        static_cast<int>(Presenter::sizeRequestSeconds * 1000)},
       {"the notice up: nothing more due", ten,
        [](fakes::World& w) {

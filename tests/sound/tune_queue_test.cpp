@@ -76,9 +76,8 @@ TEST(TuneQueue, AnAppendIntoAnIdleFullQueueIsReleasedByTheFirstPart) {
     TuneQueue queue;
     Synth synth(rate);
     queue.append(distinctParts(38, 200));
-    auto extra = std::async(std::launch::async, [&] {
-      queue.append(std::vector<TunePart>{{300, 1}});
-    });
+    auto extra =
+        std::async(std::launch::async, [&] { queue.append(std::vector<TunePart>{{300, 1}}); });
     ASSERT_TRUE(queue.waitUntilAppendWaits(5s));
     EXPECT_FALSE(readyWithin(extra, 0ms));
     step(synth, queue, 1);

@@ -2,12 +2,20 @@
 // through a shared record under a mutex, and waited for with a deadline.
 #include "console/sound/guarded_output.h"
 
+#include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "console/sound/sound_output.h"
 
 namespace sound {
 

@@ -1,6 +1,10 @@
 // The null output's pacing.
 #include "console/sound/null_output.h"
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <thread>
 
 namespace sound {

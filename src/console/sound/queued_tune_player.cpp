@@ -2,7 +2,19 @@
 // renders them block by block and writes them to the output.
 #include "console/sound/queued_tune_player.h"
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "console/sound/sound_output.h"
+#include "console/sound/synth.h"
+#include "console/sound/tune_parser.h"
+#include "console/sound/tune_queue.h"
 
 namespace sound {
 

@@ -1,6 +1,15 @@
 // The tune queue: a fixed ring of parts under a mutex.
 #include "console/sound/tune_queue.h"
 
+#include <chrono>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <span>
+
+#include "console/sound/synth.h"
+#include "console/sound/tune_parser.h"
+
 namespace sound {
 
 void TuneQueue::append(std::span<const TunePart> parts) {
@@ -47,7 +56,7 @@ std::optional<PartSource::Taken> TuneQueue::takeLocked() {
 std::optional<PartSource::Taken> TuneQueue::take() {
   std::optional<Taken> taken;
   {
-    std::lock_guard lock(mutex_);
+    const std::lock_guard lock(mutex_);
     taken = takeLocked();
     if (!taken) return taken;
   }
@@ -57,7 +66,7 @@ std::optional<PartSource::Taken> TuneQueue::take() {
 
 void TuneQueue::playedOut() {
   {
-    std::lock_guard lock(mutex_);
+    const std::lock_guard lock(mutex_);
     if (count_ > 0) return;
     playing_ = false;
   }
@@ -77,13 +86,13 @@ bool TuneQueue::waitForWorkWithin(std::chrono::milliseconds limit) {
 }
 
 bool TuneQueue::interrupted() const {
-  std::lock_guard lock(mutex_);
+  const std::lock_guard lock(mutex_);
   return cutRequested_ || shutDown_;
 }
 
 void TuneQueue::cutDone() {
   {
-    std::lock_guard lock(mutex_);
+    const std::lock_guard lock(mutex_);
     cutRequested_ = false;
     playing_ = false;
   }
@@ -92,7 +101,7 @@ void TuneQueue::cutDone() {
 
 void TuneQueue::shutDown() {
   {
-    std::lock_guard lock(mutex_);
+    const std::lock_guard lock(mutex_);
     shutDown_ = true;
     count_ = 0;
   }
@@ -100,12 +109,12 @@ void TuneQueue::shutDown() {
 }
 
 std::size_t TuneQueue::size() const {
-  std::lock_guard lock(mutex_);
+  const std::lock_guard lock(mutex_);
   return count_;
 }
 
 bool TuneQueue::playing() const {
-  std::lock_guard lock(mutex_);
+  const std::lock_guard lock(mutex_);
   return playing_;
 }
 

@@ -10,10 +10,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
 
+#include "console/sound/sound_output.h"
 #include "platform/posix/sound_device.h"
 
 namespace platform {

@@ -35,7 +35,9 @@
 #include <exception>
 #include <iterator>
 #include <string>
+#include <string_view>
 
+#include "console/platform.h"
 #include "console/terminal_modes.h"
 #include "platform/posix/signal_stack.h"
 
@@ -58,7 +60,7 @@ constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS
 // only at run time.
 template <typename Action>
 void forEachDeathSignal(Action action) {
-  for (int signal : deathSignals) action(signal);
+  for (const int signal : deathSignals) action(signal);
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) action(signal);
 }
 
@@ -103,7 +105,7 @@ void writeAll(const char* bytes, std::size_t length) {
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN) {
-        pollfd p{STDOUT_FILENO, POLLOUT, 0};
+        pollfd p{.fd = STDOUT_FILENO, .events = POLLOUT, .revents = 0};
         ::poll(&p, 1, 100);
         continue;
       }
@@ -116,7 +118,8 @@ void writeAll(const char* bytes, std::size_t length) {
 
 long nanosecondsSince(const timespec& start) {
   timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  // CLOCK_MONOTONIC always exists and now is writable: this cannot fail.
+  (void)::clock_gettime(CLOCK_MONOTONIC, &now);
   return (now.tv_sec - start.tv_sec) * 1'000'000'000L + (now.tv_nsec - start.tv_nsec);
 }
 
@@ -127,7 +130,7 @@ void writeWithoutWaiting(const char* const* parts, const std::size_t* lengths, i
   const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
   if (flags >= 0) ::fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
   timespec start{};
-  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  (void)::clock_gettime(CLOCK_MONOTONIC, &start);
   for (int i = 0; i < count; ++i) {
     const char* bytes = parts[i];
     std::size_t left = lengths[i];
@@ -138,10 +141,12 @@ void writeWithoutWaiting(const char* const* parts, const std::size_t* lengths, i
         left -= static_cast<std::size_t>(n);
         continue;
       }
-      if (n < 0 && errno == EINTR) continue;
+      // errno is read before clock_gettime, which may change it.
+      const int error = n < 0 ? errno : 0;
+      if (error == EINTR) continue;
       const long waited = nanosecondsSince(start);
-      if (n < 0 && errno == EAGAIN && waited < signalWriteNanoseconds) {
-        pollfd p{STDOUT_FILENO, POLLOUT, 0};
+      if (error == EAGAIN && waited < signalWriteNanoseconds) {
+        pollfd p{.fd = STDOUT_FILENO, .events = POLLOUT, .revents = 0};
         ::poll(&p, 1, static_cast<int>((signalWriteNanoseconds - waited) / 1'000'000 + 1));
         continue;
       }
@@ -172,7 +177,7 @@ bool isFault(int signal) {
 }
 
 void setHandler(int signal, void (*handler)(int)) {
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART | (isFault(signal) ? SA_ONSTACK : 0);
@@ -238,7 +243,7 @@ void openWakePipe() {
   if (shared.wakeRead >= 0) return;
   int ends[2];
   if (::pipe(ends) != 0) return;
-  for (int end : ends) {
+  for (const int end : ends) {
     ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
     ::fcntl(end, F_SETFD, FD_CLOEXEC);
   }
@@ -353,14 +358,15 @@ void PosixTerminal::write(std::string_view bytes) {
 void PosixTerminal::setEndPosition(std::string_view bytes) {
   const std::size_t next = shared.parkInUse == 0 ? 1 : 0;
   shared.parkLength[next] = std::min(bytes.size(), shared.park[next].size());
-  std::copy_n(bytes.data(), shared.parkLength[next], shared.park[next].data());
+  std::copy_n(bytes.begin(), shared.parkLength[next], shared.park[next].begin());
   shared.parkInUse = static_cast<sig_atomic_t>(next);
 }
 
 // A wake-up from a signal ends the wait with nothing read; the caller takes
 // the signal's flags at its next present.
 std::string PosixTerminal::read(int waitMilliseconds) {
-  pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {shared.wakeRead, POLLIN, 0}};
+  pollfd p[2] = {{.fd = STDIN_FILENO, .events = POLLIN, .revents = 0},
+                 {.fd = shared.wakeRead, .events = POLLIN, .revents = 0}};
   const int ready = ::poll(p, 2, waitMilliseconds);
   // A poll cut short by the handler itself leaves its byte in the pipe too.
   if (ready < 0 || (p[1].revents & POLLIN)) drainWakePipe();

@@ -1,7 +1,7 @@
 // Blocking the asynchronous signals on one thread, through pthread_sigmask.
 #include "platform/posix/signal_mask.h"
 
-#include <pthread.h>
+#include <signal.h>
 
 #include <initializer_list>
 
@@ -10,7 +10,7 @@ namespace platform {
 AsyncSignalsBlocked::AsyncSignalsBlocked() {
   sigset_t set;
   sigfillset(&set);
-  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&set, fault);
+  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&set, fault);
   ::pthread_sigmask(SIG_BLOCK, &set, &saved_);
 }
 

@@ -15,10 +15,12 @@ double steadySeconds() {
 }  // namespace
 
 SystemClock::SystemClock() : monotonicAtStart_(steadySeconds()) {
+  // CLOCK_REALTIME always exists, so the clock cannot fail; a time that
+  // localtime_r cannot convert leaves local at zero, midnight.
   timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
+  (void)::clock_gettime(CLOCK_REALTIME, &now);
   tm local{};
-  ::localtime_r(&now.tv_sec, &local);
+  (void)::localtime_r(&now.tv_sec, &local);
   timeOfDayAtStart_ = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
                       static_cast<double>(now.tv_nsec) / 1e9;
 }

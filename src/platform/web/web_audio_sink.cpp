@@ -2,6 +2,8 @@
 #include "platform/web/web_audio_sink.h"
 
 #include <cmath>
+#include <cstdint>
+#include <span>
 
 #include "platform/web/page_bridge.h"
 

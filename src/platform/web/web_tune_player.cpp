@@ -4,8 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "console/sound/synth.h"
+#include "console/sound/tune_parser.h"
 #include "console/sound/tune_queue.h"
 
 namespace platform {
