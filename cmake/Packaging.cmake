@@ -12,6 +12,12 @@
 # quarndellix_<version>-<release>_<arch>.deb.
 set(QUARNDELLIX_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 
+# Directories 0755 whatever the umask of whoever installs or packages:
+# Debian gives a normal user the umask 002, which would make them 0775.
+set(QUARNDELLIX_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${QUARNDELLIX_DIRECTORY_PERMISSIONS})
+
 install(TARGETS quarndellix RUNTIME DESTINATION games)
 # `--strip` and the package strip as Debian does (cmake/strip-as-debian).
 set(CMAKE_STRIP ${PROJECT_SOURCE_DIR}/cmake/strip-as-debian CACHE FILEPATH "The strip of installing" FORCE)
@@ -69,5 +75,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${QUARNDELLIX_DIRECTORY_PERMISSIONS})
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)

@@ -54,6 +54,16 @@ class PackageTest(unittest.TestCase):
         if not BUILD:
             raise RuntimeError("QUARNDELLIX_BIN_DIR is not set: point it at the build directory")
         cls.work = tempfile.mkdtemp(prefix="quarndellix-package-")
+        # Packaged and installed with the umask Debian gives a normal user,
+        # which lets the group write: the files' modes must not follow it.
+        saved_umask = os.umask(0o002)
+        try:
+            cls.build_and_install()
+        finally:
+            os.umask(saved_umask)
+
+    @classmethod
+    def build_and_install(cls):
         run("cpack", "--config", os.path.join(BUILD, "CPackConfig.cmake"), "-B", cls.work)
         debs = [name for name in os.listdir(cls.work) if name.endswith(".deb")]
         if len(debs) != 1:
@@ -98,6 +108,15 @@ class PackageTest(unittest.TestCase):
                 with open(self.packaged(path), "rb") as packaged, \
                         open(os.path.join(self.staged, path), "rb") as staged:
                     self.assertEqual(packaged.read(), staged.read())
+                # The same modes, and those Debian expects: 0755 for the
+                # binary, 0644 for the rest.
+                mode = os.stat(os.path.join(self.staged, path)).st_mode & 0o777
+                self.assertEqual(mode, os.stat(self.packaged(path)).st_mode & 0o777)
+                self.assertEqual(mode, 0o755 if path.startswith("usr/games/") else 0o644)
+        for root in (self.staged, self.unpacked):
+            for directory, _, _ in os.walk(root):
+                with self.subTest(directory=directory):
+                    self.assertEqual(os.stat(directory).st_mode & 0o777, 0o755)
 
     def test_compressed_files_have_no_name_or_time_and_hold_their_source(self):
         for path, source in sorted(COMPRESSED.items()):
