@@ -47,7 +47,9 @@ export function startServer() {
       const match = said.match(/port (\d+)/);
       if (match) {
         server.stdout.off('data', onOutput);
-        resolve({ url: `http://127.0.0.1:${match[1]}/`, stop: () => process.kill(server.pid) });
+        // stop() resolves once the server has ended, not when it is told to.
+        const ended = new Promise((done) => server.once('exit', done));
+        resolve({ url: `http://127.0.0.1:${match[1]}/`, stop: () => { process.kill(server.pid); return ended; } });
       }
     };
     server.stdout.setEncoding('utf8');
@@ -178,7 +180,7 @@ export function servedInBrowser(options = {}, ready = async () => {}) {
   });
   after(async () => {
     await session.browser.close();
-    session.server.stop();
+    await session.server.stop();
   });
   return session;
 }
