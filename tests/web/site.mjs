@@ -128,6 +128,22 @@ export function readCells(page, row, column, count) {
   }, [row, column, count]);
 }
 
+// xterm.js takes a long write in pieces, so a test waits for the whole
+// state it checks: eventually(page, check) runs the async check until
+// every assertion in it holds on the screen as it stands, and after
+// timeout ms throws its last failure.
+export async function eventually(page, check, timeout = 5000) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    try {
+      return await check();
+    } catch (error) {
+      if (Date.now() > until) throw error;
+    }
+    await page.waitForTimeout(10);
+  }
+}
+
 // Waits until test(rows) holds for the screen, or fails naming what showed.
 export async function waitForScreen(page, test, what, timeout = 5000) {
   const until = Date.now() + timeout;
