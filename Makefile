@@ -132,10 +132,10 @@ web-play: web
 
 # The site in headless Chromium, served by a local server the tests start.
 test-web: web
-	@QUARNDELLIX_SITE=$(WEB_SITE) node --test tests/web/*.test.mjs
+	@QUARNDELLIX_SITE=$(WEB_SITE) scripts/run-reaped node --test tests/web/*.test.mjs
 
 bench-web: web
-	@QUARNDELLIX_SITE=$(WEB_SITE) node bench/web_site.mjs
+	@QUARNDELLIX_SITE=$(WEB_SITE) scripts/run-reaped node bench/web_site.mjs
 
 # The game's files under $(DESTDIR)$(PREFIX), as the package lays them out
 # under /usr: the stripped binary in games/, the manual page in

@@ -121,5 +121,5 @@ try {
   await idle('after a game with a tune');
 } finally {
   await browser.close();
-  server.stop();
+  await server.stop();
 }

@@ -11,12 +11,21 @@ foreground group, under a small watcher process in the same session, as under
 an interactive shell: so Ctrl-Z really stops it (the kernel ignores stop
 signals for a group with no parent in its session) and signals typed on the
 terminal reach only the program.
+
+A frame reaches the terminal in as many pieces as the pseudo-terminal cuts it
+into, so a test waits for the whole state it checks (expect), never for the
+first sign of it. QUARNDELLIX_E2E_SPLIT=<seed> shows what a test would see
+when it does not: between the program and the emulator, every chunk read is
+cut in two at a place drawn from a generator seeded with <seed>, and its tail
+reaches the emulator 50-200 ms later, nothing more being read meanwhile, as
+through a slow relay.
 """
 
 import errno
 import fcntl
 import os
 import pty
+import random
 import resource
 import select
 import signal
@@ -26,6 +35,7 @@ import time
 from collections import namedtuple
 
 import pyte
+from wcwidth import wcwidth
 
 Cell = namedtuple("Cell", "char fg bg")
 
@@ -54,6 +64,12 @@ F11 = b"\x1b[23~"
 F12 = b"\x1b[24~"
 # The application-mode cursor keys, as xterm sends them after smkx.
 UP_APP, DOWN_APP, RIGHT_APP, LEFT_APP = b"\x1bOA", b"\x1bOB", b"\x1bOC", b"\x1bOD"
+
+
+# The seed of the frame-splitting relay, or "" for none.
+SPLIT = os.environ.get("QUARNDELLIX_E2E_SPLIT", "")
+SPLIT_DELAY = (0.05, 0.2)  # s, the tail's delay
+_sessions_started = 0
 
 
 def mouse_sgr(button, col, row, press=True, motion=False):
@@ -173,6 +189,13 @@ class Session:
         self.stream = pyte.ByteStream(self.screen)
         self.raw_output = b""
         self._status = None
+        self._output_ended = False
+        self._late = None  # (when, bytes): the tail of a split chunk
+        global _sessions_started
+        _sessions_started += 1
+        # One generator a session, so that its cuts do not depend on the
+        # tests that ran before it.
+        self._splitter = random.Random("%s/%d" % (SPLIT, _sessions_started)) if SPLIT else None
         read_end, write_end = os.pipe()
         self._watcher, self.fd = pty.fork()
         if self._watcher == 0:
@@ -192,7 +215,36 @@ class Session:
             data = data.encode("utf-8")
         os.write(self.fd, data)
 
+    def _feed(self, data):
+        self.raw_output += data
+        self.stream.feed(data)
+
+    def _split(self, data):
+        """Feeds the head of a chunk now and keeps its tail for later. Half
+        the cuts fall in the last 16 bytes, where a frame puts the cursor."""
+        rng = self._splitter
+        if len(data) < 2:
+            cut = 0
+        elif rng.random() < 0.5:
+            cut = rng.randint(max(1, len(data) - 16), len(data) - 1)
+        else:
+            cut = rng.randint(1, len(data) - 1)
+        self._feed(data[:cut])
+        self._late = (time.monotonic() + rng.uniform(*SPLIT_DELAY), data[cut:])
+
     def _read_once(self, timeout):
+        """Takes in what the program wrote, waiting up to timeout seconds
+        for it; whether anything reached the screen."""
+        if self._late:
+            when, tail = self._late
+            wait = when - time.monotonic()
+            if wait > timeout:
+                time.sleep(max(timeout, 0))
+                return False
+            time.sleep(max(wait, 0))
+            self._late = None
+            self._feed(tail)
+            return True
         ready, _, _ = select.select([self.fd], [], [], max(timeout, 0))
         if not ready:
             return False
@@ -200,13 +252,16 @@ class Session:
             data = os.read(self.fd, 65536)
         except OSError as error:
             if error.errno == errno.EIO:  # every slave end closed
+                self._output_ended = True
                 time.sleep(min(timeout, 0.01))
                 return False
             raise
         if not data:
             return False
-        self.raw_output += data
-        self.stream.feed(data)
+        if self._splitter:
+            self._split(data)
+        else:
+            self._feed(data)
         return True
 
     def pump(self, duration):
@@ -220,7 +275,8 @@ class Session:
 
     def wait_for(self, predicate_or_text, timeout=5.0):
         """Reads output until predicate(session) holds or the text is on the
-        screen; fails with a dump of the screen after timeout seconds."""
+        screen; fails with a dump of the screen after timeout seconds. What
+        is checked afterwards must be part of the condition: see expect."""
         if callable(predicate_or_text):
             check = predicate_or_text
             what = getattr(predicate_or_text, "__name__", "condition")
@@ -236,11 +292,41 @@ class Session:
                 raise AssertionError("timed out waiting for %s; screen:\n%s" % (what, self.dump()))
             self._read_once(min(left, 0.05))
 
+    def expect(self, check, timeout=5.0):
+        """Reads output until check(session) runs through without an
+        AssertionError, that is until every assertion in it holds on one
+        screen; after timeout seconds, fails with the last assertion's
+        message and the screen. A LookupError or ValueError counts as a
+        failed assertion: a screen being rewritten may not parse. (No
+        subTest inside check: it records a failure instead of raising it.)"""
+        end = time.monotonic() + timeout
+        while True:
+            try:
+                check(self)
+                return
+            except (AssertionError, LookupError, ValueError) as error:
+                failure = error
+            left = end - time.monotonic()
+            if left <= 0:
+                raise AssertionError("%s\nscreen:\n%s" % (failure, self.dump())) from None
+            self._read_once(min(left, 0.05))
+
     # -- the screen -----------------------------------------------------------
 
     def row_text(self, row):
-        """Row `row` (1-based) as a string of cols characters."""
-        return self.screen.display[row - 1].ljust(self.cols)[: self.cols]
+        """Row `row` (1-based) as a string of cols characters, as pyte's
+        display renders it (the cell after a wide character left out), one
+        row only: the tests read the board slot by slot many times a frame."""
+        line = self.screen.buffer[row - 1]
+        chars, after_wide = [], False
+        for x in range(self.cols):
+            if after_wide:
+                after_wide = False
+                continue
+            char = line[x].data
+            after_wide = wcwidth(char[0]) == 2
+            chars.append(char)
+        return "".join(chars).ljust(self.cols)[: self.cols]
 
     def text(self):
         return "\n".join(self.row_text(r) for r in range(1, self.rows + 1))
@@ -296,7 +382,11 @@ class Session:
             if time.monotonic() > end:
                 raise AssertionError("the program did not end; screen:\n" + self.dump())
             self._read_once(0.02)
-        self.pump(0.05)
+        # Then the rest of its output, up to the end of it.
+        while not self._output_ended or self._late:
+            if time.monotonic() > end + 5.0:
+                raise AssertionError("the output did not end; screen:\n" + self.dump())
+            self._read_once(0.05)
         return self._status
 
     def close(self):

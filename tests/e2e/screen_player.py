@@ -7,7 +7,8 @@ slot and SPACE. It can be told to pick wrongly first, to see the hints.
 
 The screen is read through any object with row_text(row) and
 cell(row, column).char, rows and columns counted from 1, as the harness
-Session gives them.
+Session gives them. It plays only from a whole board (whole()): a frame
+whose end has not arrived yet may show a book twice, or two cursor marks.
 """
 
 from board_layout import (CELL_WIDTH, GRID_ROWS, LAST_OLD_TESTAMENT_BOOK, slot_column,
@@ -77,7 +78,21 @@ class ScreenPlayer:
 
     # The predicates take and ignore an argument, as wait_for passes the session.
     def on_board(self, *_):
-        return self.screen.row_text(22)[9:13] == "TIME"
+        return self.screen.row_text(22)[9:13] == "TIME" and self.whole()
+
+    def whole(self, *_):
+        """Whether the unplaced slots show the books still to place, by the
+        status row, each once, and one slot at most the cursor mark."""
+        try:
+            first = self.first_unplaced()
+        except ValueError:  # the figure is being rewritten
+            return False
+        if not 4 <= first <= LAST_SLOT + 1:
+            return False
+        names = [self.name_at(s) for s in range(first, LAST_SLOT + 1)]
+        marks = [s for s in range(first, LAST_SLOT + 1)
+                 if self.screen.cell(slot_row(s), slot_column(s) + 2).char in CURSOR_MARKS]
+        return sorted(names) == sorted(BOOKS[first - 4:]) and len(marks) <= 1
 
     def game_over(self, *_):
         return self.screen.row_text(20)[9:18] == "GAME OVER"
@@ -138,8 +153,11 @@ class ScreenPlayer:
         return path(cursor, target) + " "
 
     def settled(self, *_):
-        """Whether the screen shows the effect of the last move."""
+        """Whether the screen shows the effect of the last move, on a whole
+        board."""
         to_go, errors = self._before
+        if not self.game_over() and not self.whole():
+            return False
         if self.last_kind == "step":
             return self.cursor_slot() == self._step_to
         if self.last_kind == "wrong":

@@ -15,7 +15,21 @@ def probe(scene):
 
 
 def key_line(codes, count):
-    return "key %s #%d" % (" ".join(str(c) for c in codes), count)
+    """Whether row 22 shows these codes as the count-th key."""
+    line = "key %s #%d" % (" ".join(str(c) for c in codes), count)
+
+    def shown(s):
+        return s.row_text(22).rstrip() == line
+    shown.__name__ = repr(line)
+    return shown
+
+
+def pointer_line(figures):
+    """Whether row 23 shows the pointer's column, row and buttons."""
+    def shown(s):
+        return s.row_text(23).rstrip() == "pointer " + figures
+    shown.__name__ = repr("pointer " + figures)
+    return shown
 
 
 class Keys(unittest.TestCase):
@@ -39,8 +53,10 @@ class Keys(unittest.TestCase):
             ("F11", harness.F11, keys.special("F11")),
             ("F12", harness.F12, keys.special("F12")),
             ("ctrl up", b"\x1b[1;5A", keys.special("CtrlUp")),
-            ("enter as CR", harness.ENTER, [keys.CHAR["enter"]]),
+            # LF before CR: an LF within 5 ms of a CR is the second half of
+            # a CR LF Enter, and the next case may be sent that soon.
             ("enter as LF", b"\n", [keys.CHAR["enter"]]),
+            ("enter as CR", harness.ENTER, [keys.CHAR["enter"]]),
             ("backspace", harness.BACKSPACE, [keys.CHAR["backspace"]]),
             ("tab", harness.TAB, [keys.CHAR["tab"]]),
             ("space", harness.SPACE, [keys.CHAR["space"]]),
@@ -66,6 +82,7 @@ class Keys(unittest.TestCase):
             s.send(b"x")
             s.wait_for(key_line([120], 2))
 
+    @unittest.skipIf(harness.SPLIT, "the relay holds output back for up to 200 ms")
     def test_lone_escape_arrives_after_a_short_quiet(self):
         with probe("keys") as s:
             s.wait_for(lambda s: s.screen.cursor.hidden)
@@ -84,11 +101,11 @@ class Mouse(unittest.TestCase):
         with probe("mouse") as s:
             s.wait_for(lambda s: s.mode_set(1000) and s.mode_set(1003) and s.mode_set(1006))
             s.send(harness.mouse_sgr(3, 10, 5, motion=True))
-            s.wait_for("pointer 10 5 0")
+            s.wait_for(pointer_line("10 5 0"))
             s.send(harness.mouse_sgr(0, 12, 6) + harness.mouse_sgr(0, 12, 6, press=False))
-            s.wait_for("pointer 12 6 1")
+            s.wait_for(pointer_line("12 6 1"))
             s.send(harness.mouse_x10(0, 40, 20) + harness.mouse_x10(3, 40, 20))
-            s.wait_for("pointer 40 20 1")
+            s.wait_for(pointer_line("40 20 1"))
             s.send(b"z")
             s.wait_for(key_line([122], 1))
 

@@ -20,6 +20,14 @@ def probe(scene, **kwargs):
     return Session([harness.binary("console_probe"), scene], **kwargs)
 
 
+def without_clock(s):
+    """Rows 1 to 24, the clock's figures at the start of row 21 blanked: it
+    may step between two readings."""
+    rows = [s.row_text(row) for row in range(1, 25)]
+    rows[20] = " " * 18 + rows[20][18:]
+    return rows
+
+
 def wait_drawn(s, text):
     s.wait_for(lambda s: text in s.text() and s.screen.cursor.hidden)
 
@@ -69,7 +77,7 @@ class TerminalBack(unittest.TestCase):
                 s.wait_for(on_instructions)
                 s.send(b"g")
                 s.wait_for(lambda s: on_board(s) and s.mode_set(1003) and s.screen.cursor.hidden)
-                board = [s.row_text(row) for row in range(1, 25)]
+                board = without_clock(s)
                 deliver(s)
                 self.assertEqual(s.wait_exit(), status)
                 self.assert_restored(s)
@@ -77,7 +85,7 @@ class TerminalBack(unittest.TestCase):
                 self.assertEqual((attributes.fg, attributes.bg), ("default", "default"),
                                  "colours back to the terminal's own")
                 # The board stays as it stood, the cursor below its text.
-                self.assertEqual([s.row_text(row) for row in range(1, 25)], board)
+                self.assertEqual(without_clock(s), board)
                 self.assertEqual(s.cursor(), (25, 1, True))
 
     def test_a_hang_up_without_sighup_ends_the_program_as_sighup(self):
@@ -131,12 +139,12 @@ class TerminalBack(unittest.TestCase):
             s.wait_for("typed while stopped")
             s.kill(signal.SIGCONT)
             s.wait_for(lambda s: "typed while stopped" not in s.text() and
+                       s.row_text(1)[:7] == "F0   F1" and
                        s.row_text(3).startswith("\u25ba mark") and s.screen.cursor.hidden)
-            self.assertEqual(s.row_text(1)[:7], "F0   F1")
             # What was typed while stopped and nobody read it is kept, as
             # input typed around a continue must be.
             s.send(b"z")
-            s.wait_for(lambda s: s.row_text(22).startswith("key 122 #%d" % (len("typed while stopped") + 1)))
+            s.wait_for(lambda s: s.row_text(22).rstrip() == "key 122 #%d" % (len("typed while stopped") + 1))
             self.assertFalse(s.termios_flags()[3] & termios.ECHO, "raw mode again")
 
     def test_keys_typed_around_a_continue_are_kept(self):
@@ -176,14 +184,19 @@ class NotATerminal(unittest.TestCase):
 class TooSmall(unittest.TestCase):
     def test_notice_discards_keys_and_the_screen_comes_back_when_large_enough(self):
         with probe("colours", rows=20, cols=60) as s:
-            s.wait_for("at least 80 x 25")
-            self.assertIn("60 x 20", s.text())
+            s.wait_for(lambda s: [s.row_text(r).rstrip() for r in (1, 2, 3)] == [
+                "Please make the window", "at least 80 x 25.", "It is 60 x 20 now."])
             s.send(b"a")
             s.pump(0.2)
             s.resize(25, 80)
-            s.wait_for(lambda s: s.row_text(3).startswith("\u25ba mark"))
-            self.assertNotIn("at least", s.text())
-            self.assertEqual(s.row_text(22).strip(), "", "the key typed under the notice is gone")
+
+            def screen_back(s):
+                self.assertTrue(s.row_text(3).startswith("\u25ba mark"))
+                self.assertTrue(s.row_text(4).startswith("\u00e9 \u00bd"))
+                self.assertTrue(s.screen.cursor.hidden)
+                self.assertNotIn("at least", s.text())
+                self.assertEqual(s.row_text(22).strip(), "", "the key typed under the notice is gone")
+            s.expect(screen_back)
             s.send(b"b")
             s.wait_for("key 98 #1")
 
@@ -191,9 +204,10 @@ class TooSmall(unittest.TestCase):
         with probe("colours") as s:
             wait_drawn(s, "mark")
             s.resize(24, 80)
-            s.wait_for("at least 80 x 25")
+            s.wait_for("It is 80 x 24 now.")
             s.resize(25, 80)
-            s.wait_for(lambda s: s.row_text(3).startswith("\u25ba mark"))
+            s.wait_for(lambda s: s.row_text(3).startswith("\u25ba mark") and
+                       "at least" not in s.text())
 
 
 if __name__ == "__main__":

@@ -29,19 +29,24 @@ class Game:
         self.s = self.run.session
         self.player = ScreenPlayer(self.s, wrong_picks)
 
-    def start(self):
+    def start(self, mode_name):
         self.s.wait_for(on_instructions)
         self.s.send("g")
-        self.s.wait_for(self.player.on_board)
+        self.s.expect(lambda s: self.test.assertEqual(
+            (on_board(s) and self.player.on_board(), s.row_text(24)[9:9 + len(mode_name)]),
+            (True, mode_name)))
 
     def play(self, check_hint=None):
         """Plays to the game-over prompt; after each wrong pick calls
-        check_hint(slot, picked book, wanted book) on the screen as it is."""
+        check_hint(slot, picked book, wanted book)."""
         self.player.play(timeout=5.0, on_wrong_pick=check_hint)
-        self.test.assertEqual(row(self.s, 20)[9:], GAME_OVER)
 
     def expect_finished_board(self, wrong):
-        s = self.s
+        """Waits for the game-over prompt on the board in order."""
+        self.s.expect(lambda s: self.assert_finished_board(s, wrong))
+
+    def assert_finished_board(self, s, wrong):
+        self.test.assertEqual(row(s, 20)[9:], GAME_OVER)
         self.test.assertEqual(cell_text(s, 1).rstrip(), "  OLD TESTAMENT")
         self.test.assertEqual(cell_text(s, 2).rstrip(), "  1.Genesis")
         self.test.assertEqual(cell_text(s, 40).rstrip(), " 39.Malachi")
@@ -59,13 +64,12 @@ class Hints(unittest.TestCase):
 
     def check_game(self, arguments, mode_name, expect_hint, scheme="colour"):
         game = Game(self, arguments, wrong_picks={1: 1, 30: 2, 45: 1})
-        game.start()
-        self.assertEqual(game.s.row_text(24)[9:9 + len(mode_name)], mode_name)
+        game.start(mode_name)
         checked = []
 
         def check(slot, picked, wanted):
             with self.subTest(picked=picked, wanted=wanted):
-                expect_hint(game, slot, picked, wanted, COLOURS[scheme])
+                game.s.expect(lambda s: expect_hint(game, slot, picked, wanted, COLOURS[scheme]))
             checked.append(picked)
 
         game.play(check)
@@ -128,46 +132,53 @@ class GameOverAndQuit(unittest.TestCase):
     def test_new_list_then_options_then_quit(self):
         game = Game(self, ["/I"], wrong_picks={})
         s, player = game.s, game.player
-        game.start()
+        game.start("INTERMEDIATE MODE")
         first_board = player.unplaced()
 
         # The quit prompt, answered N, then the game goes on.
         s.send(ESC)
-        s.wait_for(lambda *_: row(s, 20)[9:] == QUIT_PROMPT.rstrip())
-        self.assertEqual(s.cursor(), (20, 35, True))
+        s.expect(lambda s: self.assertEqual((row(s, 20)[9:], s.cursor()),
+                                            (QUIT_PROMPT.rstrip(), (20, 35, True))))
         s.send("x")  # ignored
         s.send("n")
-        s.wait_for(lambda *_: row(s, 20) == "")
-        self.assertFalse(s.cursor()[2])
+        s.expect(lambda s: self.assertEqual((row(s, 20), s.cursor()[2]), ("", False)))
         game.play()
         game.expect_finished_board(wrong=0)
 
         # L: a new list in the same mode, the figures from zero.
         output_before = len(s.raw_output)
         s.send("x" + "L")
-        s.wait_for(lambda *_: on_board(s) and player.books_to_go() == 66
-                   and player.cursor_slot() == 4)
+
+        def new_list(s):
+            self.assertTrue(on_board(s) and player.whole())
+            self.assertEqual(player.cursor_slot(), 4)
+            self.assertEqual(row(s, 20), "")
+            self.assertEqual(s.row_text(24)[9:26], "INTERMEDIATE MODE")
+            self.assertEqual(s.row_text(21)[:24].rstrip(), "          00         66")
+            self.assertEqual(s.row_text(21)[42:45], " 0 ")
+        s.expect(new_list)
         self.assertIn(b"ONE MOMENT PLEASE", s.raw_output[output_before:])
-        self.assertEqual(row(s, 20), "")
-        self.assertEqual(s.row_text(24)[9:26], "INTERMEDIATE MODE")
-        self.assertEqual(s.row_text(21)[:24].rstrip(), "          00         66")
-        self.assertEqual(s.row_text(21)[42:45], " 0 ")
         self.assertNotEqual(player.unplaced(), first_board)
         game.play()
+        game.expect_finished_board(wrong=0)
 
         # O: the mode screen, a new mode, RETURN, the instructions, G.
         s.send("o")
-        s.wait_for(on_mode_screen)
-        self.assertEqual(row(s, 22), "Intermediate Mode selected.")
-        self.assertFalse(s.cursor()[2], "the cursor stays hidden after a game")
+
+        def mode_screen(s):
+            self.assertTrue(on_mode_screen(s))
+            self.assertEqual(row(s, 22), "Intermediate Mode selected.")
+            self.assertFalse(s.cursor()[2], "the cursor stays hidden after a game")
+        s.expect(mode_screen)
         s.send("e")
         s.wait_for("Expert Mode selected.")
         s.send(ENTER)
-        s.wait_for(on_instructions)
-        self.assertTrue(row(s, 14).startswith("You have selected the Expert mode"))
+        s.expect(lambda s: self.assertEqual(
+            (on_instructions(s), row(s, 14)[:33]), (True, "You have selected the Expert mode")))
         s.send("G")
-        s.wait_for(lambda *_: on_board(s) and player.cursor_slot() == 4)
-        self.assertEqual(s.row_text(24)[9:20], "EXPERT MODE")
+        s.expect(lambda s: self.assertEqual(
+            (on_board(s) and player.whole(), player.cursor_slot(), s.row_text(24)[9:20]),
+            (True, 4, "EXPERT MODE")))
 
         # The quit prompt, answered Y: the program ends, the board in place.
         s.send(ESC)

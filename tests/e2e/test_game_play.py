@@ -27,18 +27,29 @@ def ordered_slot(book):
 
 
 class Board:
-    """What the screen shows in the unplaced area from a slot on."""
+    """What the screen shows in the unplaced area from a slot on. It is
+    whole once its slots show the books still to place (those from number
+    first_slot - 3 on), each once, and one slot at most the cursor mark: a
+    frame that has not all arrived may show a book twice, or two marks."""
 
     def __init__(self, session, first_slot):
         self.slot_of = {}
-        self.cursor = None
+        marks = []
         for slot in range(first_slot, 70):
             text = cell_text(session, slot)
             name = text[4:].rstrip()
             if name in BOOK_NUMBERS:
                 self.slot_of[BOOK_NUMBERS[name]] = slot
             if text[2] == MARK:
-                self.cursor = slot
+                marks.append(slot)
+        self.cursor = marks[0] if len(marks) == 1 else None
+        self.whole = sorted(self.slot_of) == list(range(first_slot - 3, 67)) and len(marks) <= 1
+
+
+def whole_board(session, first_slot):
+    """The board from first_slot on, once it is whole."""
+    session.wait_for(lambda s: Board(s, first_slot).whole)
+    return Board(session, first_slot)
 
 
 def pointer_over(slot):
@@ -59,35 +70,36 @@ class GamePlayTest(unittest.TestCase):
                          timeout=5.0)
 
     def test_board_as_the_terminal_shows_it(self):
-        session = self.start("7", "I")
-        for slot in (2, 3, 70, 71, 72):
-            self.assertEqual(cell_text(session, slot), " " * 19, "slot %d" % slot)
-        board = Board(session, 4)
-        self.assertEqual(sorted(board.slot_of), list(range(1, 67)))
-        self.assertEqual(sorted(board.slot_of.values()), list(range(4, 70)))
-        self.assertEqual(board.cursor, 4)
-        for slot in (5, 22, 40, 69):
-            row, column = place(slot)
-            name = session.cell(row, column + 4)
-            self.assertEqual((name.fg, name.bg), (WHITE, BLUE), "slot %d" % slot)
-        self.assertEqual(session.cell(4, 3).fg, BRIGHT_WHITE)
-        self.assertEqual(session.row_text(22)[9:65],
-                         "TIME      BOOKS TO GO           ERRORS         % CORRECT")
-        self.assertEqual(session.row_text(21)[20:44], " 66                    0")
-        self.assertEqual(session.row_text(24)[9:26], "INTERMEDIATE MODE")
-        self.assertEqual(session.row_text(24)[57:70], "<ESC> to quit")
-        self.assertFalse(session.cursor()[2], "the text cursor is hidden")
-        self.assertTrue(session.mode_set(1003) and session.mode_set(1006),
-                        "the terminal reports the mouse during the game")
+        def board_shown(session):
+            for slot in (2, 3, 70, 71, 72):
+                self.assertEqual(cell_text(session, slot), " " * 19, "slot %d" % slot)
+            board = Board(session, 4)
+            self.assertEqual(sorted(board.slot_of), list(range(1, 67)))
+            self.assertEqual(sorted(board.slot_of.values()), list(range(4, 70)))
+            self.assertEqual(board.cursor, 4)
+            for slot in (5, 22, 40, 69):
+                row, column = place(slot)
+                name = session.cell(row, column + 4)
+                self.assertEqual((name.fg, name.bg), (WHITE, BLUE), "slot %d" % slot)
+            self.assertEqual(session.cell(4, 3).fg, BRIGHT_WHITE)
+            self.assertEqual(session.row_text(22)[9:65],
+                             "TIME      BOOKS TO GO           ERRORS         % CORRECT")
+            self.assertEqual(session.row_text(21)[20:44], " 66                    0")
+            self.assertEqual(session.row_text(24)[9:26], "INTERMEDIATE MODE")
+            self.assertEqual(session.row_text(24)[57:70], "<ESC> to quit")
+            self.assertFalse(session.cursor()[2], "the text cursor is hidden")
+            self.assertTrue(session.mode_set(1003) and session.mode_set(1006),
+                            "the terminal reports the mouse during the game")
+        self.start("7", "I").expect(board_shown)
 
     def test_picks_by_keys_and_mouse_and_the_status_line(self):
         session = self.start("11", "I")
-        board = Board(session, 4)
+        board = whole_board(session, 4)
         session.send(path(board.cursor, board.slot_of[1]) + " ")
         self.wait_for_text(session, 2, "  1.Genesis")
         session.wait_for(lambda s: s.row_text(21)[20:64].split() == ["65", "0", "100"])
 
-        board = Board(session, 5)
+        board = whole_board(session, 5)
         column, row = pointer_over(board.slot_of[2])
         session.send(mouse_sgr(3, column, row, motion=True))
         session.wait_for(lambda s: Board(s, 5).cursor == board.slot_of[2])
@@ -96,7 +108,7 @@ class GamePlayTest(unittest.TestCase):
         session.wait_for(lambda s: s.row_text(21)[20:64].split() == ["64", "0", "100"])
 
         # A wrong pick by mouse: Intermediate shows the book's number.
-        board = Board(session, 6)
+        board = whole_board(session, 6)
         wrong = max(board.slot_of)
         slot = board.slot_of[wrong]
         column, row = pointer_over(slot)
@@ -104,18 +116,24 @@ class GamePlayTest(unittest.TestCase):
         session.wait_for(lambda s: Board(s, 6).cursor == slot)
         session.send(mouse_sgr(0, column, row) + mouse_sgr(0, column, row, press=False))
         hint = ("N" if wrong > 39 else " ") + "%2d" % position_number(wrong)
-        self.wait_for_text(session, slot, hint + " " + BOOKS[wrong - 1])
-        session.wait_for(lambda s: s.row_text(21)[20:64].split() == ["64", "1", "67"])
         row, first = place(slot)
-        self.assertEqual(session.cell(row, first).fg, BRIGHT_WHITE)
-        self.assertEqual(session.cell(row, first + 4).bg, 2, "the name in the highlight colours")
+
+        def hint_shown(s):
+            self.assertTrue(cell_text(s, slot).startswith(hint + " " + BOOKS[wrong - 1]))
+            self.assertEqual(s.row_text(21)[20:64].split(), ["64", "1", "67"])
+            self.assertEqual(s.cell(row, first).fg, BRIGHT_WHITE)
+            self.assertEqual(s.cell(row, first + 4).bg, 2, "the name in the highlight colours")
+        session.expect(hint_shown)
 
         session.wait_for(lambda s: s.row_text(21)[8:12] not in ("  00", "    "), timeout=3.0)
 
         session.send(ESC)
-        session.wait_for("Quitting already? (Y/N): ")
-        self.assertTrue(session.cursor()[2], "the prompt shows the text cursor")
-        self.assertTrue(session.mode_set(1003), "the pointer stays visible at the prompt")
+
+        def prompt_shown(s):
+            self.assertEqual(s.row_text(20)[9:34], "Quitting already? (Y/N): ")
+            self.assertEqual(s.cursor(), (20, 35, True), "the prompt shows the text cursor")
+            self.assertTrue(s.mode_set(1003), "the pointer stays visible at the prompt")
+        session.expect(prompt_shown)
         session.send(b"y")
         self.assertEqual(session.wait_exit(), 0)
         self.assertEqual(session.row_text(20)[9:35], "Quitting already? (Y/N): Y")
@@ -123,7 +141,7 @@ class GamePlayTest(unittest.TestCase):
 
     def test_keys_and_reports_in_one_write_are_taken_in_order(self):
         session = self.start("11", "E")
-        board = Board(session, 4)
+        board = whole_board(session, 4)
         genesis = board.slot_of[1]
         column, row = pointer_over(genesis)
         session.send(mouse_sgr(3, column, row, motion=True))
@@ -134,7 +152,7 @@ class GamePlayTest(unittest.TestCase):
         session.wait_for(lambda s: s.row_text(21)[20:64].split() == ["65", "0", "100"])
 
         # The pointer onto Exodus, then SPACE: judged at Exodus.
-        board = Board(session, 5)
+        board = whole_board(session, 5)
         exodus = board.slot_of[2]
         self.assertNotIn(exodus, (genesis, board.cursor), "the pointer must move the cursor")
         column, row = pointer_over(exodus)
@@ -142,7 +160,7 @@ class GamePlayTest(unittest.TestCase):
         self.wait_for_text(session, 3, "  2.Exodus")
 
         # The pointer onto Leviticus, then a click: judged at Leviticus.
-        board = Board(session, 6)
+        board = whole_board(session, 6)
         leviticus = board.slot_of[3]
         self.assertNotIn(leviticus, (exodus, board.cursor), "the pointer must move the cursor")
         column, row = pointer_over(leviticus)
@@ -153,21 +171,25 @@ class GamePlayTest(unittest.TestCase):
 
     def test_an_arrow_cut_off_after_its_escape_by_a_long_write_is_still_an_arrow(self):
         session = self.start("7", "E")
-        self.assertEqual(Board(session, 4).cursor, 4)
+        self.assertEqual(whole_board(session, 4).cursor, 4)
         # Arrows down and up keep the game drawing. 4097 bytes: the pty's
         # line discipline hands over 4095 at first, the last of them the ESC.
+        # Taken as a lone ESC, it would open the quit prompt with the cursor
+        # on slot 4, and the prompt would ignore the last arrow.
         session.send((DOWN + UP) * 682 + b"xx" + DOWN)
-        session.wait_for(lambda s: Board(s, 4).cursor == 5)
-        session.pump(0.2)
-        self.assertNotIn("Quitting already?", session.text())
-        self.assertEqual(Board(session, 4).cursor, 5)
+        # Then an ESC of its own: once the prompt it opens shows, every key
+        # before it has been taken.
+        session.send(ESC)
+        session.wait_for(lambda s: "Quitting already?" in s.row_text(20) and
+                         Board(s, 4).whole and Board(s, 4).cursor == 5)
+        self.assertEqual(session.raw_output.count(b"Quitting already?"), 1)
 
     def test_whole_game_by_mouse_then_new_list(self):
         session = self.start("23", "E", "bw")
         last_mouse_slot = 0
         for book in range(1, 67):
             first_slot = book + 3
-            board = Board(session, first_slot)
+            board = whole_board(session, first_slot)
             target = board.slot_of[book]
             if target != board.cursor and target == last_mouse_slot:
                 session.send(path(board.cursor, target) + " ")
@@ -179,12 +201,13 @@ class GamePlayTest(unittest.TestCase):
                 session.wait_for(lambda s: Board(s, first_slot).cursor == target)
                 session.send(mouse_sgr(0, column, row) + mouse_sgr(0, column, row, press=False))
             self.wait_for_text(session, ordered_slot(book), placed_text(book))
-        session.wait_for("GAME OVER, Select <O>ptions, new <L>ist, or <ESC> to exit")
-        self.assertEqual(session.row_text(20)[9:67],
-                         "GAME OVER, Select <O>ptions, new <L>ist, or <ESC> to exit ")
-        self.assertEqual(cell_text(session, 41), " NEW TESTAMENT" + " " * 5)
-        self.assertEqual(session.row_text(21)[20:64].split(), ["0", "0", "100"])
-        self.assertFalse(session.mode_set(1003), "the pointer is hidden at game over")
+        def game_over(s):
+            self.assertEqual(s.row_text(20)[9:67],
+                             "GAME OVER, Select <O>ptions, new <L>ist, or <ESC> to exit ")
+            self.assertEqual(cell_text(s, 41), " NEW TESTAMENT" + " " * 5)
+            self.assertEqual(s.row_text(21)[20:64].split(), ["0", "0", "100"])
+            self.assertFalse(s.mode_set(1003), "the pointer is hidden at game over")
+        session.expect(game_over)
         session.send(UP + b"x")
         session.send(b"L")
         self.assertEqual(session.wait_exit(), 0)

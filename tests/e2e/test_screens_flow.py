@@ -14,6 +14,7 @@ from harness import ENTER, ESC, UP
 
 MENU_PROMPT = "When ready, press <O>ption change, <R>eview or <G>ame."
 MODE_PROMPT = "Select new mode <E>xpert, <I>ntermediate, <B>eginner, or <RETURN>:"
+TITLE = " " * 34 + "QUARNDELLIX                  Version 2.0"
 PARAGRAPH_START = {
     "Expert": "You have selected the Expert mode, so you get no clues if you make a",
     "Intermediate": "In the Intermediate Mode, if you make a wrong selection, I will help",
@@ -58,47 +59,64 @@ def on_mode_screen(session):
 
 
 def on_board(session):
-    return session.row_text(22)[9:13] == "TIME"
+    """The board drawn to the end of its first frame, whose last text is
+    row 24's <ESC> to quit."""
+    return session.row_text(22)[9:13] == "TIME" and session.row_text(24)[57:70] == "<ESC> to quit"
 
 
 class FirstScreens(unittest.TestCase):
+    def assert_mode_screen(self, s, mode):
+        """The mode screen, mode selected, the cursor after its prompt."""
+        self.assertEqual(row(s, 24), MODE_PROMPT)
+        self.assertEqual(row(s, 22), mode + " Mode selected.")
+        self.assertEqual(row(s, 1), " " * 19 + "Quarndellix Sequence Game")
+        self.assertEqual(s.cursor(), (24, len(MODE_PROMPT) + 1, True))
+
     def test_starts_on_the_instructions_and_esc_leaves_them_in_place(self):
         run = GameRun(self)
         s = run.session
-        s.wait_for(on_instructions)
-        self.assertEqual(row(s, 1), " " * 34 + "QUARNDELLIX                  Version 2.0")
-        self.assertEqual(row(s, 14), PARAGRAPH_START["Beginner"])
-        self.assertEqual(s.cursor(), (23, 55, True))
-        self.assertEqual(s.cell(3, 1), harness.Cell("T", WHITE, BLUE))
+        def instructions(s):
+            self.assertEqual(row(s, 23), MENU_PROMPT)
+            self.assertEqual(row(s, 1), TITLE)
+            self.assertEqual(row(s, 14), PARAGRAPH_START["Beginner"])
+            self.assertEqual(s.cursor(), (23, 55, True))
+            self.assertEqual(s.cell(3, 1), harness.Cell("T", WHITE, BLUE))
+        s.expect(instructions)
         s.send(ESC)
         run.expect_exit_0()
         self.assertEqual(row(s, 23), MENU_PROMPT)
-        self.assertEqual(row(s, 1), " " * 34 + "QUARNDELLIX                  Version 2.0")
+        self.assertEqual(row(s, 1), TITLE)
 
     def test_mode_change_returns_to_the_instructions_with_its_paragraph(self):
         run = GameRun(self)
         s = run.session
         s.wait_for(on_instructions)
         s.send("o")
-        s.wait_for(on_mode_screen)
+        s.expect(lambda s: self.assert_mode_screen(s, "Beginner"))
         self.assertEqual(row(s, 1), " " * 19 + "Quarndellix Sequence Game")
-        self.assertEqual(row(s, 22), "Beginner Mode selected.")
         s.send("i")
-        s.wait_for("Intermediate Mode selected.")
+        s.expect(lambda s: self.assert_mode_screen(s, "Intermediate"))
         s.send(UP + b"x")  # ignored
         s.send(ENTER)
-        s.wait_for(lambda s: on_instructions(s) and row(s, 14).startswith("In the Inter"))
-        self.assertEqual(row(s, 14), PARAGRAPH_START["Intermediate"])
-        # The two-line paragraph moves the rows after it up by one.
-        self.assertEqual(row(s, 18), "of the Bible. See attached README file for details.")
-        self.assertEqual(s.cursor(), (23, 55, True))
+
+        def intermediate(s):
+            self.assertEqual(row(s, 23), MENU_PROMPT)
+            self.assertEqual(row(s, 14), PARAGRAPH_START["Intermediate"])
+            # The two-line paragraph moves the rows after it up by one.
+            self.assertEqual(row(s, 18), "of the Bible. See attached README file for details.")
+            self.assertEqual(s.cursor(), (23, 55, True))
+        s.expect(intermediate)
         s.send("O")
-        s.wait_for(on_mode_screen)
-        self.assertEqual(row(s, 22), "Intermediate Mode selected.")
+        s.expect(lambda s: self.assert_mode_screen(s, "Intermediate"))
         s.send("E" + "\r")
-        s.wait_for(lambda s: on_instructions(s) and row(s, 14) == PARAGRAPH_START["Expert"])
-        self.assertEqual(s.cell(14, 1).fg, 15)
-        self.assertEqual(s.cell(19, 1).fg, WHITE)
+
+        def expert(s):
+            self.assertEqual(row(s, 23), MENU_PROMPT)
+            self.assertEqual(row(s, 14), PARAGRAPH_START["Expert"])
+            self.assertEqual(s.cell(14, 1).fg, 15)
+            self.assertEqual(s.cell(19, 1).fg, WHITE)
+            self.assertEqual(s.cursor(), (23, 55, True))
+        s.expect(expert)
         s.send(ESC)
         run.expect_exit_0()
 
@@ -107,17 +125,23 @@ class FirstScreens(unittest.TestCase):
         s = run.session
         s.wait_for(on_instructions)
         s.send("r")
-        s.wait_for("Press any key to begin game.")
-        self.assertEqual(row(s, 1)[:14], " OLD TESTAMENT")
-        self.assertEqual(s.row_text(2)[:12], "  1.Genesis ")
-        self.assertEqual(s.row_text(5)[40:54], " NEW TESTAMENT")
-        self.assertEqual(s.row_text(14)[60:74], " 27.Revelation")
-        self.assertEqual(s.cursor(), (20, 29, True))
+
+        def review(s):
+            self.assertIn("Press any key to begin game.", row(s, 20))
+            self.assertEqual(row(s, 1)[:14], " OLD TESTAMENT")
+            self.assertEqual(s.row_text(2)[:12], "  1.Genesis ")
+            self.assertEqual(s.row_text(5)[40:54], " NEW TESTAMENT")
+            self.assertEqual(s.row_text(14)[60:74], " 27.Revelation")
+            self.assertEqual(s.cursor(), (20, 29, True))
+        s.expect(review)
         s.send(ESC)  # a key like any other here
-        s.wait_for(on_board)
+
+        def board(s):
+            self.assertTrue(on_board(s))
+            self.assertEqual(s.row_text(24)[9:22], "BEGINNER MODE")
+            self.assertFalse(s.cursor()[2], "the cursor is hidden during a game")
+        s.expect(board)
         self.assertIn(b"             Good Luck", s.raw_output, "shown before the board")
-        self.assertEqual(s.row_text(24)[9:22], "BEGINNER MODE")
-        self.assertFalse(s.cursor()[2], "the cursor is hidden during a game")
         s.send(ESC)
         s.wait_for("Quitting already? (Y/N):")
         s.send("y")
@@ -158,13 +182,14 @@ class BlackAndWhite(unittest.TestCase):
     def test_b_draws_on_black(self):
         run = GameRun(self, "/b")
         s = run.session
-        s.wait_for(on_instructions)
-        self.assertEqual(s.cell(3, 1).bg, BLACK)
-        self.assertEqual(s.cell(3, 1).fg, WHITE)
+        def instructions(s):
+            self.assertTrue(on_instructions(s))
+            self.assertEqual(s.cell(3, 1), harness.Cell("T", WHITE, BLACK))
+            self.assertEqual(s.cursor(), (23, 55, True))
+        s.expect(instructions)
         s.send("g")
-        s.wait_for(on_board)
+        s.expect(lambda s: self.assertEqual((on_board(s), s.cell(22, 10).bg), (True, BLACK)))
         self.assertIn(b"Good Luck", s.raw_output, "shown before the board")
-        self.assertEqual(s.cell(22, 10).bg, BLACK)
         s.send(ESC)
         s.wait_for("Quitting already? (Y/N):")
         s.send("Y")

@@ -76,6 +76,44 @@ def screen_text(typescript_path, rows, columns):
     return [line.rstrip() for line in screen.display]
 
 
+def living_parents():
+    """{pid: parent pid} of every process that has not ended."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry, "rb") as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            fields = stat[stat.rindex(b")") + 2:].split()
+            if fields[0] not in (b"Z", b"X"):
+                parents[int(entry)] = int(fields[1])
+    return parents
+
+
+def process_tree(root):
+    """root and the processes below it, whatever session they are in."""
+    parents = living_parents()
+    tree = [root]
+    for pid in tree:
+        tree += [child for child, parent in parents.items() if parent == pid]
+    return tree
+
+
+def wait_gone(pids, seconds=10):
+    """Waits until none of pids is running; then kills what is left."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        left = set(pids) & set(living_parents())
+        if not left:
+            return
+        time.sleep(0.05)
+    for pid in left:
+        os.kill(pid, signal.SIGKILL)
+    raise AssertionError("still running %d s after SIGTERM: %s" % (seconds, sorted(left)))
+
+
 class VirtualDisplay:
     """An Xvfb server on a display number it picks itself."""
 
@@ -139,11 +177,16 @@ class DesktopStartTest(unittest.TestCase):
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
 
         def stop():
-            try:
-                os.killpg(xterm.pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
+            # xterm's own group would miss script and the game: each runs in
+            # a session of its own. So every process under xterm, by its id.
+            tree = process_tree(xterm.pid)
+            for pid in tree:
+                try:
+                    os.kill(pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
             xterm.wait(timeout=10)
+            wait_gone(tree)
         self.addCleanup(stop)
         tty_file = os.path.join(work, "tty")
         deadline = time.monotonic() + 20

@@ -3,7 +3,7 @@
 // mouse moves and clicks on the terminal's cells.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { cellCentre, layout, openGame, paletteOf, readColours, row, slotColumn,
+import { cellCentre, eventually, layout, openGame, paletteOf, readColours, row, slotColumn,
   slotRow, waitForScreen, servedInBrowser } from './site.mjs';
 import { BOOKS, Board, LAST_SLOT, hintOf, path, waitForBoard } from './player.mjs';
 
@@ -77,7 +77,7 @@ test('a whole Beginner game with the arrow keys and SPACE, wrong picks and their
       await press(page, [...path(board.cursorSlot(), decoy), 'Space']);
       board = await waitForBoard(page, (b) => b.errors() > errors, `the wrong pick of ${BOOKS[picked - 1]}`);
       ++wrong;
-      await checkBeginnerHint(page, board, decoy, picked, wanted);
+      await eventually(page, async () => checkBeginnerHint(page, await Board.read(page), decoy, picked, wanted));
       // The cursor moves off the hint before the next pick.
       const step = decoy < LAST_SLOT ? decoy + 1 : decoy - 1;
       await press(page, [decoy < LAST_SLOT ? 'ArrowDown' : 'ArrowUp']);
@@ -89,7 +89,7 @@ test('a whole Beginner game with the arrow keys and SPACE, wrong picks and their
     board = await waitForBoard(page, (b) => b.gameOver() || b.booksToGo() < toGo,
       `${BOOKS[wanted - 1]} placed`);
   }
-  expectFinished(board, wrong);
+  await eventually(page, async () => expectFinished(await Board.read(page), wrong));
   assert.equal(wrong, 5);
   assert.deepEqual(session.browser.errors, []);
 });
@@ -120,7 +120,7 @@ test('a whole game with mouse moves and clicks on the cells', async () => {
     board = await waitForBoard(page, (b) => b.gameOver() || b.booksToGo() < toGo,
       `${BOOKS[wanted - 1]} placed by a click`);
   }
-  expectFinished(board, wrong);
+  await eventually(page, async () => expectFinished(await Board.read(page), wrong));
   assert.equal(wrong, 1);
   assert.deepEqual(session.browser.errors, []);
 });

@@ -34,6 +34,20 @@ export class Board {
     return row(this.rows, slotRow(slot)).slice(column - 1, column - 1 + layout.cellWidth);
   }
   nameAt(slot) { return this.cellText(slot).slice(layout.nameOffset).trimEnd(); }
+  // Whether the unplaced slots show the books still to place, by the
+  // status row, each once, and one slot at most the cursor mark: a frame
+  // xterm.js has not finished may show a book twice, or two marks.
+  whole() {
+    const first = this.firstUnplaced();
+    if (!(first >= 4 && first <= LAST_SLOT + 1)) return false;
+    const names = [];
+    let marks = 0;
+    for (let slot = first; slot <= LAST_SLOT; ++slot) {
+      names.push(this.nameAt(slot));
+      if (CURSOR_MARKS.includes(row(this.rows, slotRow(slot))[slotColumn(slot) + 1])) ++marks;
+    }
+    return marks <= 1 && JSON.stringify(names.sort()) === JSON.stringify(BOOKS.slice(first - 4).sort());
+  }
   slotOf(book) {
     for (let slot = this.firstUnplaced(); slot <= LAST_SLOT; ++slot) {
       if (this.nameAt(slot) === BOOKS[book - 1]) return slot;
@@ -65,12 +79,12 @@ export function path(start, target) {
   return keys;
 }
 
-// Reads the board until test(board) holds.
+// Reads the board until it is whole and test(board) holds.
 export async function waitForBoard(page, test, what, timeout = 5000) {
   const until = Date.now() + timeout;
   for (;;) {
     const board = await Board.read(page);
-    if (test(board)) return board;
+    if (board.whole() && test(board)) return board;
     if (Date.now() > until) throw new Error(`never ${what}; the screen:\n${board.rows.join('\n')}`);
     await page.waitForTimeout(5);
   }

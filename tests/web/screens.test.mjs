@@ -7,7 +7,7 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { openGame, paletteOf, readCells, readRows, root, row,
+import { eventually, openGame, paletteOf, readCells, readRows, root, row,
   waitForScreen, servedInBrowser } from './site.mjs';
 
 // The string arrays of a screen's source, by name.
@@ -53,16 +53,17 @@ describe('the instructions screen', () => {
       const { page } = session.browser;
       await openGame(page, session.server.url, c.query);
       const expected = instructionsScreen(c.paragraph);
-      const rows = await waitForScreen(page, (r) => row(r, 23).startsWith(instructions.prompt),
-        'the start menu');
-      for (let n = 1; n <= 25; ++n) {
-        assert.equal(row(rows, n), expected[n - 1], `${c.mode}, row ${n}`);
-      }
-      // The paragraph in its colour on the instructions' background.
-      const cells = await readCells(page, 14, 1, 3);
-      for (const cell of cells) {
-        assert.deepEqual([cell.fg, cell.bg], c.colours.map(paletteOf), `${c.query}, row 14 "${cell.char}"`);
-      }
+      await eventually(page, async () => {
+        const rows = await readRows(page);
+        for (let n = 1; n <= 25; ++n) {
+          assert.equal(row(rows, n), expected[n - 1], `${c.mode}, row ${n}`);
+        }
+        // The paragraph in its colour on the instructions' background.
+        const cells = await readCells(page, 14, 1, 3);
+        for (const cell of cells) {
+          assert.deepEqual([cell.fg, cell.bg], c.colours.map(paletteOf), `${c.query}, row 14 "${cell.char}"`);
+        }
+      });
     });
   }
 
@@ -137,16 +138,20 @@ describe('options from the query and the end', () => {
     await openGame(page, session.server.url, '/E');
     await waitForScreen(page, (r) => row(r, 23).startsWith(instructions.prompt), 'the start menu');
     await page.keyboard.press('g');
-    const rows = await waitForScreen(page, (r) => row(r, 22).slice(9, 13) === 'TIME', 'the board');
-    assert.match(row(rows, 24), /EXPERT MODE/);
+    await waitForScreen(page, (r) => row(r, 22).slice(9, 13) === 'TIME' && /EXPERT MODE/.test(row(r, 24)),
+      'the board in Expert mode');
   });
 
   test('?/H: the help screen, then the ended state; a key starts the page again', async () => {
     const { page } = session.browser;
     await openGame(page, session.server.url, '/H');
     await page.waitForFunction(() => window.quarndellix.ended === true);
-    const rows = await readRows(page);
-    help.helpRows.forEach((text, i) => assert.equal(row(rows, 3 + i), pad(text), `help row ${3 + i}`));
+    // Ended once its last bytes were handed to xterm.js, which may not
+    // have drawn them all yet.
+    await eventually(page, async () => {
+      const rows = await readRows(page);
+      help.helpRows.forEach((text, i) => assert.equal(row(rows, 3 + i), pad(text), `help row ${3 + i}`));
+    });
     assert.equal(await page.evaluate(() => window.quarndellix.exitStatus), 0);
     assert.match(await page.locator('#status').textContent(), /game has ended.*key or click.*again/i);
     await Promise.all([page.waitForEvent('load'), page.keyboard.press('x')]);
@@ -171,9 +176,14 @@ describe('options from the query and the end', () => {
     const before = await waitForScreen(page, prompt, 'the quit prompt again');
     await page.keyboard.press('y');
     await page.waitForFunction(() => window.quarndellix.ended === true);
-    const after = await readRows(page);
-    // The board stays: its status rows as they were before Y.
-    for (const n of [1, 2, 21, 22]) assert.equal(row(after, n), row(before, n), `row ${n}`);
+    // The board stays: its rows as they were before Y, but for the
+    // clock's figures at the start of row 21, which may have stepped.
+    const withoutClock = (r) => [row(r, 1), row(r, 2), row(r, 21).slice(18), row(r, 22)];
+    await eventually(page, async () => {
+      const after = await readRows(page);
+      assert.match(row(after, 20), /Quitting already\? \(Y\/N\): Y/);
+      assert.deepEqual(withoutClock(after), withoutClock(before));
+    });
     assert.match(await page.locator('#status').textContent(), /game has ended/i);
   });
 

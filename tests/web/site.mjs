@@ -47,7 +47,9 @@ export function startServer() {
       const match = said.match(/port (\d+)/);
       if (match) {
         server.stdout.off('data', onOutput);
-        resolve({ url: `http://127.0.0.1:${match[1]}/`, stop: () => process.kill(server.pid) });
+        // stop() resolves once the server has ended, not when it is told to.
+        const ended = new Promise((done) => server.once('exit', done));
+        resolve({ url: `http://127.0.0.1:${match[1]}/`, stop: () => { process.kill(server.pid); return ended; } });
       }
     };
     server.stdout.setEncoding('utf8');
@@ -126,6 +128,22 @@ export function readCells(page, row, column, count) {
   }, [row, column, count]);
 }
 
+// xterm.js takes a long write in pieces, so a test waits for the whole
+// state it checks: eventually(page, check) runs the async check until
+// every assertion in it holds on the screen as it stands, and after
+// timeout ms throws its last failure.
+export async function eventually(page, check, timeout = 5000) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    try {
+      return await check();
+    } catch (error) {
+      if (Date.now() > until) throw error;
+    }
+    await page.waitForTimeout(10);
+  }
+}
+
 // Waits until test(rows) holds for the screen, or fails naming what showed.
 export async function waitForScreen(page, test, what, timeout = 5000) {
   const until = Date.now() + timeout;
@@ -178,7 +196,7 @@ export function servedInBrowser(options = {}, ready = async () => {}) {
   });
   after(async () => {
     await session.browser.close();
-    session.server.stop();
+    await session.server.stop();
   });
   return session;
 }

@@ -44,9 +44,8 @@ test('the key row, the keyboard on a tap, and taps that pick', async () => {
   board = await waitForBoard(page, (b) => b.booksToGo() === 65, 'Genesis placed by a tap');
   for (const step of path(board.cursorSlot(), board.slotOf(2))) await key(page, arrows[step]).tap();
   await key(page, 'SPACE').tap();
-  board = await waitForBoard(page, (b) => b.booksToGo() === 64, 'Exodus placed by the key row');
-  assert.equal(board.cellText(3).trimEnd(), '  2.Exodus');
-  assert.equal(board.errors(), 0);
+  board = await waitForBoard(page, (b) => b.booksToGo() === 64 && b.errors() === 0 &&
+    b.cellText(3).trimEnd() === '  2.Exodus', 'Exodus placed by the key row, no error');
   // A tap on a wrong book counts an error.
   const wrong = board.slotOf(66);
   at = await cellCentre(page, slotRow(wrong), slotColumn(wrong) + layout.nameOffset + 1);
