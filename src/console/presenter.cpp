@@ -1,6 +1,7 @@
 // Presenting the screen model on the terminal, and the terminal's last bytes.
 #include "console/presenter.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -109,11 +110,16 @@ void Presenter::present(const Screen& screen, double now) {
   }
   firstPresent_ = false;
   if (bytes.empty()) return;
-  terminal_.write(bytes);
   // The end position changes only with what the terminal shows, that is
   // with bytes written: a present that writes none has nothing to look at.
+  // While they are on their way the terminal shows the last frame, this
+  // one or part of each, so a signal that ends the program then parks the
+  // cursor below the lower of the two.
   const int row = endRow(screen, hidden_);
-  if (row != endRow_) {
+  const bool moved = row != endRow_;
+  if (moved && endRow_) terminal_.setEndPosition(endPosition(std::max(row, *endRow_)));
+  terminal_.write(bytes);
+  if (moved) {
     terminal_.setEndPosition(endPosition(row));
     endRow_ = row;
   }

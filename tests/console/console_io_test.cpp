@@ -271,6 +271,30 @@ TEST(MouseReporting, ReportsNeverBecomeKeysAndPressesAreLatched) {
   EXPECT_EQ(p.pressed, 0);
 }
 
+TEST(EndProgram, WhileAFrameIsWrittenASignalParksTheCursorBelowBothFrames) {
+  struct Case {
+    const char* name;
+    int fromRow, toRow;  // the last row with text before and after
+  };
+  const std::vector<Case> cases = {
+      {"longer", 23, 24},
+      {"shorter", 24, 23},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.console.locate(c.fromRow, 1);
+    rig.console.printText("before");
+    rig.console.present();
+    EXPECT_EQ(rig.terminal.endPosition, "\x1b[" + std::to_string(c.fromRow) + "H\r\n") << c.name;
+    rig.console.clearScreen();
+    rig.console.locate(c.toRow, 1);
+    rig.console.printText("after");
+    rig.console.present();
+    EXPECT_EQ(rig.terminal.endPositionAtWrites.back(), "\x1b[24H\r\n") << c.name;
+    EXPECT_EQ(rig.terminal.endPosition, "\x1b[" + std::to_string(c.toRow) + "H\r\n") << c.name;
+  }
+}
+
 TEST(EndProgram, RunsEndActionsThenLeavesTheTerminalInOrder) {
   struct Case {
     const char* name;

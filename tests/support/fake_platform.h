@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/platform.h"
 #include "console/screen.h"
@@ -55,7 +56,9 @@ class FakeTerminal : public console::Terminal {
   void write(std::string_view bytes) override {
     output += bytes;
     ++writes;
+    endPositionAtWrites.push_back(endPosition);
   }
+  void setEndPosition(std::string_view bytes) override { endPosition = bytes; }
   std::string read(int waitMilliseconds) override {
     ++reads;
     lastReadWait = waitMilliseconds;
@@ -85,6 +88,10 @@ class FakeTerminal : public console::Terminal {
   std::deque<std::string> chunks;
   std::string output;
   int writes = 0;
+  // The end position the signal path would park the cursor at, as it stood
+  // during each write.
+  std::string endPosition;
+  std::vector<std::string> endPositionAtWrites;
   int restores = 0;
   // Reads so far, and the wait asked for on the last one (untilInput, -1,
   // for no limit) and the longest with a limit; the reads with no limit.
