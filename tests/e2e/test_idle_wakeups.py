@@ -62,11 +62,24 @@ class IdleWakeups(unittest.TestCase):
 
     def test_the_playback_thread_leaves_the_signals_to_the_main_thread(self):
         s = self.start()
-        blocked = {}
-        for status in glob.glob("/proc/%d/task/*/status" % s.pid):
-            with open(status) as stream:
-                fields = dict(line.split(":", 1) for line in stream if ":" in line)
-            blocked[int(fields["Pid"])] = int(fields["SigBlk"], 16)
+
+        def tasks():
+            found = {}
+            for status in glob.glob("/proc/%d/task/*/status" % s.pid):
+                with open(status) as stream:
+                    fields = dict(line.split(":", 1) for line in stream if ":" in line)
+                found[int(fields["Pid"])] = fields
+            return found
+
+        # A new thread runs with every signal blocked until the C library
+        # has set it up; once it has waited (a voluntary switch), it runs
+        # with the mask it was given.
+        def playback_waiting(_):
+            others = [f for pid, f in tasks().items() if pid != s.pid]
+            return len(others) == 1 and int(others[0]["voluntary_ctxt_switches"]) > 0
+
+        s.wait_for(playback_waiting)
+        blocked = {pid: int(fields["SigBlk"], 16) for pid, fields in tasks().items()}
         main = blocked.pop(s.pid)
         (playback,) = blocked.values()
         for sig in (signal.SIGWINCH, signal.SIGCONT, signal.SIGTSTP, signal.SIGINT,

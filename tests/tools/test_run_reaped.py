@@ -60,7 +60,9 @@ class RunReaped(unittest.TestCase):
                     if alive(pid):
                         os.kill(pid, signal.SIGKILL)
                         self.fail("%d is still running" % pid)
-                    self.assertRegex(stderr, r"left running: %d (sh -c|sleep 300)" % pid)
+                    # Named with its command line as it stood: setsid may
+                    # not have become sleep yet when the script ends at once.
+                    self.assertRegex(stderr, r"left running: %d (sh -c|(setsid )?sleep 300)" % pid)
                 if not left:
                     self.assertEqual(stderr, "")
 
