@@ -51,6 +51,36 @@ function frequencyOf(samples, start, end, rate) {
   return ((crossings.length - 1) * rate) / (crossings[crossings.length - 1] - crossings[0]);
 }
 
+// What is wrong with a scheduled tune, its epoch epochTicks ticks before
+// its start: its length, and each tone's start, end, frequency and the
+// digital silence after it, by the tick rules. Empty when all is right.
+function faultsOf(scheduled, tune, epochTicks) {
+  const { rate, samples } = scheduled;
+  const faults = [];
+  // Samples from the tune's start to a tick count into it.
+  const at = (ticks) => boundary(epochTicks + ticks, rate) - boundary(epochTicks, rate);
+  const ticks = 4 * (tune.tone + tune.silence);
+  if (samples.length !== at(ticks)) {
+    faults.push(`${tune.text}: ${samples.length} samples, not ${at(ticks)}`);
+    return faults;
+  }
+  const tones = tonesOf(samples);
+  if (tones.length !== 4) return [`${tune.text}: tones found ${JSON.stringify(tones)}`];
+  tones.forEach((tone, i) => {
+    const starts = at(i * (tune.tone + tune.silence));
+    const ends = at(i * (tune.tone + tune.silence) + tune.tone);
+    const what = `${tune.text}, note ${i + 1} (samples ${tone.start}-${tone.end})`;
+    if (Math.abs(tone.start - starts) > 2) faults.push(`${what}: starts at ${starts}`);
+    if (Math.abs(tone.end - ends) > 2) faults.push(`${what}: ends at ${ends}`);
+    const hz = frequencyOf(samples, tone.start, tone.end, rate);
+    if (Math.abs(hz - tune.hz[i]) > tune.hz[i] * 0.005) faults.push(`${what}: ${hz} Hz, not ${tune.hz[i]}`);
+    // The silence after the tone is digital zero to the next boundary.
+    const next = at((i + 1) * (tune.tone + tune.silence));
+    if (!samples.slice(ends, next).every((s) => s === 0)) faults.push(`${what}: not silent after ${ends}`);
+  });
+  return faults;
+}
+
 const session = servedInBrowser({}, async (browser) => {
   await browser.page.addInitScript(() => { window.quarndellixRecordAudio = true; });
 });
@@ -72,45 +102,29 @@ test('two wrong picks of one book: tone lengths and frequencies by the tick rule
   await page.waitForFunction(() => window.quarndellix.audioLog.length === 2);
   const log = await page.evaluate(() => window.quarndellix.audioLog);
 
-  // The second tune starts at once, or on the sample after the first if
-  // that one was still sounding, and then its boundaries run on from the
-  // first's ticks (the same epoch).
+  // The second tune starts on the sample after the first if that one was
+  // still sounding, and its boundaries then run on from the first's ticks
+  // (the same epoch); otherwise it starts when the player looked at the
+  // audio clock, which is before the page noted the time (second.at), in
+  // an epoch of its own. A player that looked on the very sample the first
+  // ended may have done either, so both are tried then.
   const [first, second] = log;
+  const sample = 1 / second.rate;
   const firstEnd = first.when + first.samples.length / first.rate;
-  const expected = Math.max(firstEnd, second.at);
-  assert.ok(Math.abs(second.when - expected) <= 1 / second.rate,
-    `the second tune at ${second.when}, expected ${expected}`);
-  // Whether it continued the first's epoch shows in its length: a tune
-  // started on the first's last sample's successor may also have found the
-  // first just played out and begun afresh, so both are tried.
+  assert.ok(second.when >= firstEnd - sample && second.when <= Math.max(firstEnd, second.at) + sample,
+    `the second tune at ${second.when}, not from ${firstEnd} to ${second.at}`);
   const firstTicks = 4 * (tunes[0].tone + tunes[0].silence);
-  const secondTicks = 4 * (tunes[1].tone + tunes[1].silence);
-  const followed = Math.abs(second.when - firstEnd) <= 1 / second.rate &&
-    second.samples.length === boundary(firstTicks + secondTicks, second.rate) - boundary(firstTicks, second.rate);
-  const epochTicks = [0, followed ? firstTicks : 0];
+  const secondEpochs = Math.abs(second.when - firstEnd) <= sample ? [firstTicks, 0] : [0];
 
-  log.forEach((scheduled, n) => {
-    const tune = tunes[n];
-    const { rate, samples } = scheduled;
-    // Samples from the tune's start to a tick count into it.
-    const at = (ticks) => boundary(epochTicks[n] + ticks, rate) - boundary(epochTicks[n], rate);
-    const ticks = 4 * (tune.tone + tune.silence);
-    assert.equal(samples.length, at(ticks), `${tune.text}: the length of the whole tune`);
-    const tones = tonesOf(samples);
-    assert.equal(tones.length, 4, `${tune.text}: tones found ${JSON.stringify(tones)}`);
-    tones.forEach((tone, i) => {
-      const starts = at(i * (tune.tone + tune.silence));
-      const ends = at(i * (tune.tone + tune.silence) + tune.tone);
-      const what = `${tune.text}, note ${i + 1} (samples ${tone.start}-${tone.end})`;
-      assert.ok(Math.abs(tone.start - starts) <= 2, `${what}: starts at ${starts}`);
-      assert.ok(Math.abs(tone.end - ends) <= 2, `${what}: ends at ${ends}`);
-      const hz = frequencyOf(samples, tone.start, tone.end, rate);
-      assert.ok(Math.abs(hz - tune.hz[i]) <= tune.hz[i] * 0.005, `${what}: ${hz} Hz, not ${tune.hz[i]}`);
-      // The silence after the tone is digital zero to the next boundary.
-      const next = at((i + 1) * (tune.tone + tune.silence));
-      assert.ok(samples.slice(ends, next).every((s) => s === 0), `${what}: silent after`);
-    });
-  });
+  const problems = [faultsOf(first, tunes[0], 0)];
+  for (const epochTicks of secondEpochs) {
+    const found = faultsOf(second, tunes[1], epochTicks);
+    problems.push(found);
+    if (found.length === 0) break;
+  }
+  assert.deepEqual(problems[0], [], 'the first tune');
+  assert.ok(problems.slice(1).some((found) => found.length === 0),
+    `the second tune, in each epoch it may have had: ${JSON.stringify(problems.slice(1))}`);
   // With nothing left to play, the audio context rests.
   await page.waitForFunction(() => window.quarndellix.audioState() === 'suspended');
   assert.deepEqual(session.browser.errors, []);
