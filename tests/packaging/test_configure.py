@@ -50,8 +50,8 @@ class SetupDepsTest(StandIns):
     (0 for root); sudo, when $SUDO is set, is a stand-in that notes each call
     and acts as $SUDO says: "nopasswd" runs the command, "refuse" asks for a
     password (read from its standard input with -S) and then refuses, as for
-    a user without the right, "password" takes the password "secret" and
-    remembers it for later calls, as sudo's time stamp does."""
+    a user without the right, "password" runs the command given the password
+    "secret" and keeps no time stamp, as with timestamp_timeout=0."""
 
     def setUp(self):
         super().setUp()
@@ -70,17 +70,17 @@ class SetupDepsTest(StandIns):
         for tool in SETUP_DEPS_TOOLS:
             os.symlink(shutil.which(tool), os.path.join(self.bin, tool))
 
-    def setup_deps(self, missing, *sets, uid=0, sudo=None, terminal=False):
+    def setup_deps(self, missing, *sets, uid=0, sudo=None, terminal=False, answer=b"secret\n"):
         """Runs the script with stand-ins; its standard input is not a
         terminal unless asked (then the result is from run_in_terminal)."""
         if sudo:
             write_program(self.bin, "sudo", SUDO_STAND_IN[sudo])
         env = {"PATH": self.bin, "MISSING": " ".join(missing), "APT_CALLS": self.apt_calls,
-               "SUDO_CALLS": self.sudo_calls, "STAMP": os.path.join(self.work, "stamp"),
+               "SUDO_CALLS": self.sudo_calls,
                "ID_U": str(uid), "SETUP_DEPS_LOG": os.path.join(self.work, "setup-deps.log")}
         if terminal:
             return run_in_terminal(["scripts/setup-deps", *sets], dict(os.environ, **env),
-                                   answer=b"secret\n")
+                                   answer=answer)
         full_env = dict(os.environ, LC_ALL="C.UTF-8")
         full_env.update(env)
         return subprocess.run(["scripts/setup-deps", *sets], cwd=SOURCE, env=full_env,
@@ -187,19 +187,27 @@ class SetupDepsTest(StandIns):
              "apt-get update && apt-get install --no-install-recommends tmux"),
             ("password", 1, "setup-deps: to install them: sudo apt-get update && "
              "sudo apt-get install --no-install-recommends tmux"),
+            ("mistyped", 1, "setup-deps: to install them: sudo apt-get update && "
+             "sudo apt-get install --no-install-recommends tmux"),
         ]
         for sudo, status, last in cases:
             with self.subTest(sudo=sudo):
-                returncode, output = self.setup_deps(["tmux"], "build", "test", uid=1000, sudo=sudo,
-                                                     terminal=True)
+                returncode, output = self.setup_deps(
+                    ["tmux"], "build", "test", uid=1000, sudo="password" if sudo == "mistyped" else sudo,
+                    terminal=True, answer=b"secreT\n" if sudo == "mistyped" else b"secret\n")
                 self.assertEqual(returncode, status, output)
                 self.assertEqual(output.count("password for player"), 1, output)
                 self.assertEqual(output.splitlines()[-1], last, output)
                 self.assertNotIn("secret", output)
                 asked = [call for call in self.calls(self.sudo_calls) if not call.startswith("-n ")]
-                self.assertEqual(asked, ["-S -p  -v"])
+                self.assertEqual(asked[0], "-S -p  -v")
+                # Then every call to apt-get is given the password again.
+                self.assertTrue(all(call.startswith("-S -p  ") for call in asked), asked)
                 if sudo == "refuse":
                     self.assertIn("(sudo refused: player is not in the sudoers file.)", output)
+                    self.assertEqual(self.calls(self.apt_calls), [])
+                elif sudo == "mistyped":
+                    self.assertIn("(sudo refused: sudo: 1 incorrect password attempt)", output)
                     self.assertEqual(self.calls(self.apt_calls), [])
                 else:
                     self.assertEqual(len(self.calls(self.apt_calls)), 2)
@@ -215,12 +223,11 @@ SUDO_STAND_IN = {
               'echo "player is not in the sudoers file." >&2\n'
               'exit 1\n',
     "password": 'echo "$*" >> "$SUDO_CALLS"\n'
-                'if [ "$1" = -n ]; then\n'
-                '  [ -e "$STAMP" ] || { echo "sudo: a password is required" >&2; exit 1; }\n'
-                '  shift; exec "$@"\n'
-                'fi\n'
+                'case " $* " in *" -n "*) echo "sudo: a password is required" >&2; exit 1;; esac\n'
                 'read -r password\n'
-                '[ "$password" = secret ] && : > "$STAMP"\n',
+                '[ "$password" = secret ] || { echo "sudo: 1 incorrect password attempt" >&2; exit 1; }\n'
+                'shift 3\n'
+                '[ "$1" = -v ] || exec "$@"\n',
 }
 
 
