@@ -162,17 +162,28 @@ TEST(SynthRendering, LevelAndFadesOfATone) {
 // (the output still sounds the first) or, once the output has played out,
 // begins an epoch of its own; the tick totals here leave a fraction of a
 // sample over, so the two differ by a sample at the second tune's first end.
+// A tune rendered whole into a block of its own length (the synth never
+// asked for a further part) has ended as well.
 TEST(SynthRendering, ATuneEndsOnItsLastSampleAndTheNextFollowsOrStartsAnEpoch) {
   const unsigned rate = 48000;
   const std::vector<TunePart> first = {{1047, 15}, {0, 1}, {784, 15}, {0, 1}};
   const std::vector<TunePart> second = {{622, 15}, {0, 1}, {523, 15}, {0, 1}};
   const std::uint64_t firstEnd = ticksToSamples(32, rate);
   ASSERT_NE(32 * 2048 * rate % 1193182, 0u) << "the first tune must end between two samples";
-  for (const bool ranDry : {false, true}) {
-    const char* what = ranDry ? "after the output ran dry" : "while the first is heard";
+  struct Case {
+    const char* what;
+    bool ranDry;       // restartEpoch between the tunes
+    bool wholeBlocks;  // each tune rendered into a block of its length
+  };
+  const Case cases[] = {
+      {"while the first is heard", false, false},
+      {"after the output ran dry", true, false},
+      {"after the output ran dry, each tune rendered whole", true, true},
+  };
+  for (const Case& c : cases) {
     TuneQueue queue;
     Synth synth(rate);
-    std::vector<std::int16_t> block(1000);
+    std::vector<std::int16_t> block(c.wholeBlocks ? firstEnd : 1000);
     queue.append(first);
     std::vector<std::int16_t> heard;
     std::vector<std::size_t> filled;
@@ -180,20 +191,25 @@ TEST(SynthRendering, ATuneEndsOnItsLastSampleAndTheNextFollowsOrStartsAnEpoch) {
       filled.push_back(synth.render(block, queue));
       heard.insert(heard.end(), block.begin(),
                    block.begin() + static_cast<std::ptrdiff_t>(filled.back()));
-      if (!synth.active()) break;
+      if (c.wholeBlocks || !synth.active()) break;
     }
-    EXPECT_EQ(filled, (std::vector<std::size_t>{1000, 1000, firstEnd - 2000})) << what;
-    EXPECT_EQ(synth.position(), firstEnd) << what;
-    EXPECT_EQ(synth.render(block, queue), 0u) << what << ": rendered with nothing queued";
+    const std::vector<std::size_t> blocks =
+        c.wholeBlocks ? std::vector<std::size_t>{firstEnd}
+                      : std::vector<std::size_t>{1000, 1000, firstEnd - 2000};
+    EXPECT_EQ(filled, blocks) << c.what;
+    EXPECT_EQ(synth.position(), firstEnd) << c.what;
+    if (!c.wholeBlocks) {
+      EXPECT_EQ(synth.render(block, queue), 0u) << c.what << ": rendered with nothing queued";
+    }
 
-    if (ranDry) synth.restartEpoch();
+    if (c.ranDry) synth.restartEpoch();
     queue.append(second);
     while (synth.active() || heard.size() == firstEnd) {
       const std::size_t n = synth.render(block, queue);
       heard.insert(heard.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n));
     }
     std::vector<std::int16_t> expected;
-    if (ranDry) {
+    if (c.ranDry) {
       expected = renderParts(first, rate, 0, firstEnd);
       const std::uint64_t secondLength = ticksToSamples(32, rate);
       const auto own = renderParts(second, rate, 0, secondLength);
@@ -203,8 +219,8 @@ TEST(SynthRendering, ATuneEndsOnItsLastSampleAndTheNextFollowsOrStartsAnEpoch) {
       both.insert(both.end(), second.begin(), second.end());
       expected = renderParts(both, rate, 0, ticksToSamples(64, rate));
     }
-    EXPECT_EQ(heard, expected) << what;
-    EXPECT_EQ(heard.size(), ranDry ? 2 * firstEnd : ticksToSamples(64, rate)) << what;
+    EXPECT_EQ(heard, expected) << c.what;
+    EXPECT_EQ(heard.size(), c.ranDry ? 2 * firstEnd : ticksToSamples(64, rate)) << c.what;
   }
 }
 

@@ -48,7 +48,9 @@ Synth::Synth(unsigned rate)
       phaseToUnit_(std::ldexp(1.0, -32)) {}
 
 void Synth::restartEpoch() {
-  if (!active_) epochOpen_ = false;
+  // A part rendered to its last sample has ended, whether or not a further
+  // render has found nothing after it yet.
+  if (!active_ || position_ >= partEnd_) epochOpen_ = false;
 }
 
 void Synth::cut() {
