@@ -147,7 +147,6 @@
         column - 1 + count);
     },
     audio: null,
-    fit: fit,
   };
 
   terminal.onData(function (text) { page.push(encoder.encode(text)); });
@@ -282,18 +281,18 @@
     terminal.scrollToTop();
     status.textContent = 'The game has ended. A key, click or tap starts it again.';
     const next = page.waited ? commandLine : withoutHelp(commandLine);
-    setTimeout(function () {
-      const again = function () {
-        if (next === commandLine) {
-          location.reload();
-        } else {
-          location.search = next ? '?' + encodeURIComponent(next).replace(/%2F/gi, '/') : '';
-        }
-      };
-      // In capture: the terminal stops the keys it handles from bubbling.
-      window.addEventListener('keydown', again, { once: true, capture: true });
-      window.addEventListener('pointerdown', again, { once: true, capture: true });
-    }, 0);
+    const again = function () {
+      if (next === commandLine) {
+        location.reload();
+      } else {
+        location.search = next ? '?' + encodeURIComponent(next).replace(/%2F/gi, '/') : '';
+      }
+    };
+    // In capture, as the terminal stops the keys it handles from bubbling.
+    // The key or tap that ended the game has passed the window's capture
+    // already, so these wait for the next one.
+    window.addEventListener('keydown', again, { once: true, capture: true });
+    window.addEventListener('pointerdown', again, { once: true, capture: true });
   }
 
   window.Module = {

@@ -39,6 +39,7 @@ test('after the help screen a key starts the game without what showed the help, 
     assert.match(await page.locator('#status').textContent(), /game has ended.*key, click or tap starts it again/i);
     await Promise.all([page.waitForEvent('load'), page.keyboard.press('x')]);
     assert.equal(new URL(page.url()).search, c.then, `${c.query}: the query after the help`);
+    await page.waitForFunction(() => window.quarndellix && window.quarndellix.terminal !== null);
     await expectInstructions(page, c.mode, c.query);
     assert.equal(await page.evaluate(() => window.quarndellix.ended), false);
   }

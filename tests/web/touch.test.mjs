@@ -48,6 +48,9 @@ test('sideways: the whole screen and every key fit, cells of 7 px and more, keys
     screen.y + screen.height <= sideways.height, what);
   assert.ok(screen.width / 80 >= 7, `cells ${screen.width / 80} px wide: ${what}`);
   assert.ok(await page.locator('#turn').isHidden(), 'no prompt to turn the phone');
+  // Pinch-zoom is not blocked.
+  const viewport = await page.locator('meta[name=viewport]').getAttribute('content');
+  assert.doesNotMatch(viewport, /user-scalable\s*=\s*(no|0)|maximum-scale/i, viewport);
   const names = await page.locator('.keys button').evaluateAll((buttons) =>
     buttons.map((b) => b.getAttribute('aria-label') || b.textContent));
   assert.deepEqual(names, KEYS);
