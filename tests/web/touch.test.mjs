@@ -94,6 +94,7 @@ test('a whole game by taps and the page\'s keys, the device\'s keyboard only fro
 
   // Each book: a tap moves the cursor onto it, a second tap picks it.
   // Once, a wrong book is tapped twice; once, the quit prompt is left by N.
+  // After the wrong pick the cursor is found by the hint in its place.
   let wrong = 0;
   while (!board.gameOver()) {
     const wanted = board.nextBook();
@@ -121,6 +122,9 @@ test('a whole game by taps and the page\'s keys, the device\'s keyboard only fro
       board = await waitForBoard(page, (b) => b.cursorSlot() === target, `the cursor on ${BOOKS[wanted - 1]}`);
       assert.equal(board.booksToGo(), toGo, `the tap that moved the cursor onto ${BOOKS[wanted - 1]}`);
     }
+    // Taps on the heading and a placed book leave the cursor where it is,
+    // so that the next tap picks.
+    if (wanted === 3) for (const placed of [1, 2]) await tapCell(page, placed);
     await tapCell(page, target);
     board = await waitForBoard(page, (b) => b.gameOver() || b.booksToGo() === toGo - 1,
       `${BOOKS[wanted - 1]} picked`);
