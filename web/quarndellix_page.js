@@ -295,16 +295,6 @@
     window.addEventListener('pointerdown', again, { once: true, capture: true });
   }
 
-  window.Module = {
-    page: page,
-    arguments: commandLine.split(/\s+/).filter(function (word) { return word.length > 0; }),
-    print: function (text) { console.log(text); },
-    printErr: function (text) { console.warn(text); },
-    onRuntimeInitialized: function () { started(); },
-    onExit: ended,
-    onAbort: fail,
-  };
-
   // Until the program runs, an error anywhere (a fetch of its WebAssembly
   // refused, say) means it did not load.
   const notLoaded = function (event) {
@@ -316,6 +306,16 @@
     window.removeEventListener('error', notLoaded);
     window.removeEventListener('unhandledrejection', notLoaded);
     quarndellix.terminal = terminal;
+  };
+
+  window.Module = {
+    page: page,
+    arguments: commandLine.split(/\s+/).filter(function (word) { return word.length > 0; }),
+    print: function (text) { console.log(text); },
+    printErr: function (text) { console.warn(text); },
+    onRuntimeInitialized: started,
+    onExit: ended,
+    onAbort: fail,
   };
 
   for (const part of window.quarndellixParts || []) part(page);

@@ -45,6 +45,14 @@ test('after the help screen a key starts the game without what showed the help, 
   }
 });
 
+test('the page keeps the options the game reads', () => {
+  const program = readFileSync(path.join(root, 'src/screens/start_up.cpp'), 'utf8');
+  const readOptions = program.slice(program.indexOf('void readOptions'), program.indexOf('void newGame'));
+  const letters = [...readOptions.matchAll(/case '(\w)':/g)].map((m) => m[1]).sort();
+  const pageText = readFileSync(path.join(root, 'web/quarndellix_page.js'), 'utf8');
+  assert.deepEqual([...pageText.match(/\(\?!\[(\w+)\]\)/)[1]].sort(), letters);
+});
+
 test('a query that is not percent-encoding is taken as it stands', async () => {
   const { page } = session.browser;
   for (const [query, mode] of [['%ZZ', 'Beginner'], ['/E%ZZ', 'Expert'], ['/I%', 'Intermediate']]) {
