@@ -1,12 +1,16 @@
 // The browser version's figures, in headless Chromium: the site's size
-// (each file and gzipped at level 9), navigation to the complete
-// instructions screen (median of 20 loads), a key press to the screen's
-// change (median and 90th percentile of 20), and the tab's main-thread
-// busy time while it idles on the start menu for 10 s, before and after a
-// game with a wrong pick's tune.
+// (each file and gzipped at level 9); navigation to the complete
+// instructions screen (median of 20 loads), beside a bare xterm.js page
+// that writes the same screen's bytes, the two loaded in turn in the same
+// run; a key press to the screen's change (median and 90th percentile of
+// 20); the tab's main-thread busy time while it idles on the start menu for
+// 10 s, before and after a game with a wrong pick's tune; and, on an
+// emulated phone (touch, 844x390 and 390x844), the font, the cells and the
+// smallest on-page key.
 //
 //   node bench/web_site.mjs     (make bench-web builds the site first)
-import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { openBrowser, openGame, row, site, startServer, waitForScreen } from '../tests/web/site.mjs';
@@ -31,27 +35,120 @@ for (const name of readdirSync(site).sort()) {
   console.log(`  ${name.padEnd(20)} ${String(data.length).padStart(8)} ${String(packed).padStart(9)}`);
 }
 console.log(`  ${'total'.padEnd(20)} ${String(bytes).padStart(8)} ${String(gzipped).padStart(9)}` +
-  `  (${(gzipped / 1024).toFixed(1)} KiB gzipped; target under 250 KB)`);
+  `  (${(gzipped / 1024).toFixed(1)} KiB, ${(gzipped / 1000).toFixed(1)} kB gzipped; target under 150 KB)`);
+
+const game = 'window.quarndellix && window.quarndellix.terminal';
+const prompt = 'When ready, press <O>ption change, <R>eview or <G>ame.';
+
+// Navigation to the moment the terminal that terminalOf names shows the
+// start menu's prompt on row 23, in ms.
+async function loadTime(page, url, terminalOf) {
+  const start = Date.now();
+  await page.goto(url, { waitUntil: 'commit' });
+  await page.waitForFunction(([text, terminalOf]) => {
+    const terminal = new Function(`return ${terminalOf}`)();
+    if (!terminal) return false;
+    const buffer = terminal.buffer.active;
+    return buffer.getLine(buffer.viewportY + 22).translateToString(true).trimEnd() === text;
+  }, [prompt, terminalOf], { polling: 'raf' });
+  return Date.now() - start;
+}
+
+// The bare page: xterm.js alone, 80 by 25 in the page's font, writing at
+// once the bytes the program wrote up to the complete instructions screen.
+async function bareSite(url) {
+  const recorder = await openBrowser();
+  const { page } = recorder;
+  await page.addInitScript(() => {
+    window.programBytes = [];
+    let Terminal;
+    Object.defineProperty(window, 'Terminal', {
+      configurable: true,
+      get: () => Terminal,
+      set: (value) => {
+        Terminal = value;
+        const write = value.prototype.write;
+        value.prototype.write = function (data, done) {
+          if (data instanceof Uint8Array) window.programBytes.push(...data);
+          return write.call(this, data, done);
+        };
+      },
+    });
+  });
+  await loadTime(page, url, game);
+  const written = await page.evaluate(() => window.programBytes);
+  await recorder.close();
+  const folder = mkdtempSync(path.join(tmpdir(), 'quarndellix-bare-'));
+  for (const name of ['xterm.js', 'xterm.css']) copyFileSync(path.join(site, name), path.join(folder, name));
+  writeFileSync(path.join(folder, 'index.html'), `<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>xterm.js</title><link rel="icon" href="data:,">
+<link rel="stylesheet" href="xterm.css"></head>
+<body style="margin:0;background:#000"><div id="terminal"></div>
+<script src="xterm.js"></script>
+<script>
+  const terminal = new Terminal({ cols: 80, rows: 25, fontSize: 16, scrollback: 1,
+    fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace' });
+  terminal.open(document.getElementById('terminal'));
+  terminal.write(Uint8Array.from(atob('${Buffer.from(written).toString('base64')}'), (c) => c.charCodeAt(0)));
+  window.bareTerminal = terminal;
+</script></body></html>
+`);
+  return { folder, bytes: written.length };
+}
+
+// The cells and keys on an emulated phone held sideways, then upright.
+async function phoneFigures(server) {
+  const phone = await openBrowser({ hasTouch: true, isMobile: true, viewport: { width: 844, height: 390 } });
+  try {
+    const { page } = phone;
+    await openGame(page, server.url);
+    for (const viewport of [{ width: 844, height: 390 }, { width: 390, height: 844 }]) {
+      await page.setViewportSize(viewport);
+      await page.waitForTimeout(200);
+      const f = await page.evaluate(() => {
+        const screen = document.querySelector('.xterm-screen').getBoundingClientRect();
+        const keys = [...document.querySelectorAll('.keys button')].map((b) => b.getBoundingClientRect());
+        return {
+          font: window.quarndellix.terminal.options.fontSize,
+          cell: [screen.width / 80, screen.height / 25], screen: [screen.width, screen.height],
+          keys: keys.length,
+          smallest: [Math.min(...keys.map((k) => k.width)), Math.min(...keys.map((k) => k.height))],
+          turn: !document.getElementById('turn').hidden,
+        };
+      });
+      console.log(`phone ${viewport.width}x${viewport.height}: font ${f.font} px, cells ` +
+        `${f.cell[0].toFixed(2)}x${f.cell[1].toFixed(2)} CSS px (screen ${f.screen.join('x')}), ` +
+        `${f.keys} keys, the smallest ${f.smallest.join('x')} CSS px` +
+        (f.turn ? '; the page asks to turn the phone' : ''));
+    }
+  } finally {
+    await phone.close();
+  }
+}
 
 const server = await startServer();
 const browser = await openBrowser();
 const { page } = browser;
+let bare = null;
 try {
-  const prompt = 'When ready, press <O>ption change, <R>eview or <G>ame.';
+  bare = await bareSite(server.url);
+  const bareServer = await startServer(bare.folder);
   const loads = [];
-  for (let i = 0; i < 20; ++i) {
-    const start = Date.now();
-    await page.goto(server.url, { waitUntil: 'commit' });
-    await page.waitForFunction((text) => {
-      const q = window.quarndellix;
-      if (!q || !q.terminal) return false;
-      const buffer = q.terminal.buffer.active;
-      return buffer.getLine(buffer.viewportY + 22).translateToString(true).trimEnd() === text;
-    }, prompt, { polling: 'raf' });
-    loads.push(Date.now() - start);
+  const bareLoads = [];
+  try {
+    for (let i = 0; i < 20; ++i) {
+      loads.push(await loadTime(page, server.url, game));
+      bareLoads.push(await loadTime(page, bareServer.url, 'window.bareTerminal'));
+    }
+  } finally {
+    await bareServer.stop();
   }
+  await loadTime(page, server.url, game);
   console.log(`navigation to the complete instructions screen: median ${median(loads)} ms ` +
     `(min ${Math.min(...loads)}, max ${Math.max(...loads)}; target under 300 ms)`);
+  console.log(`  a bare xterm.js page writing the same ${bare.bytes} bytes: median ${median(bareLoads)} ms ` +
+    `(min ${Math.min(...bareLoads)}, max ${Math.max(...bareLoads)}); ratio ` +
+    `${(median(loads) / median(bareLoads)).toFixed(2)}`);
 
   // Key to screen: from the key's keydown to xterm.js's next render.
   await page.evaluate(() => {
@@ -119,7 +216,10 @@ try {
   await onStartMenu();
   await new Promise((resolve) => setTimeout(resolve, 2000));
   await idle('after a game with a tune');
+
+  await phoneFigures(server);
 } finally {
   await browser.close();
   await server.stop();
+  if (bare) rmSync(bare.folder, { recursive: true, force: true });
 }

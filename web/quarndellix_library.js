@@ -45,6 +45,11 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  pageBoardGeometry: function (rows, columns, columnWidth, nameOffset) {
+    Module.page.board = { rows: rows, columns: columns, columnWidth: columnWidth,
+                          nameOffset: nameOffset };
+  },
+
   pageNowMilliseconds: function () {
     return performance.now();
   },

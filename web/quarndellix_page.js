@@ -1,8 +1,11 @@
 // The page around the program: the xterm.js terminal of 80 by 25 cells in
 // the PC's sixteen text colours, the input bytes it gathers for the
-// program, Web Audio for the tunes, the touch keys, and what the page shows
-// once the program has ended. Cells are counted from 1, as the terminal's
-// mouse reports count them.
+// program, Web Audio for the tunes, what the page shows once the program has
+// ended, and what it says when the program cannot load. Parts of the page
+// that are not always there (the touch keys, quarndellix_touch.js) register
+// themselves on window.quarndellixParts before this script runs; each is
+// called with the page once the terminal is open. Cells are counted from 1,
+// as the terminal's mouse reports count them.
 'use strict';
 
 (function () {
@@ -23,10 +26,46 @@
   };
 
   const status = document.getElementById('status');
-  const keys = document.getElementById('keys');
+  const room = document.getElementById('screen');
   const host = document.getElementById('terminal');
   const encoder = new TextEncoder();
-  const touchDevice = navigator.maxTouchPoints > 0 || window.matchMedia('(pointer: coarse)').matches;
+
+  // The tests' view of the page: the terminal once the program runs, the
+  // end, why it did not load, and (when asked for before the page loads)
+  // what goes to Web Audio.
+  const quarndellix = {
+    terminal: null, ended: false, exitStatus: null, failure: null,
+    wakeUps: 0,  // how many times a wait for input has ended
+    lastSilence: null,  // what the last silencing cut: sources, audio time
+    audioLog: window.quarndellixRecordAudio ? [] : null,
+  };
+  window.quarndellix = quarndellix;
+
+  // The program did not load: the page says why, and how to play.
+  function fail(reason) {
+    if (quarndellix.failure !== null || quarndellix.ended) return;
+    quarndellix.failure = String(reason);
+    const notice = document.getElementById('notice');
+    const say = function (parts) {
+      const paragraph = document.createElement('p');
+      // Text, then code, then text again, and so on.
+      parts.forEach(function (part, i) {
+        const node = document.createElement(i % 2 === 1 ? 'code' : 'span');
+        node.textContent = part;
+        paragraph.appendChild(node);
+      });
+      notice.appendChild(paragraph);
+    };
+    notice.textContent = '';
+    say(['The game could not be loaded: ' + quarndellix.failure + '.']);
+    say(['To play, serve the folder of this page with any static web server, for instance ',
+      'make web-play', ' in the game\u2019s source tree, then open ', 'http://127.0.0.1:8000/', '.']);
+    notice.hidden = false;
+  }
+  if (!window.Terminal) {
+    fail('the terminal emulator (xterm.js) did not load');
+    return;
+  }
 
   const terminal = new window.Terminal({
     cols: columns, rows: rows, theme: theme, fontSize: 16,
@@ -39,43 +78,27 @@
   });
   terminal.open(host);
 
-  // The font size that fits the whole screen into the window: measured at
-  // one size and scaled, then stepped up while the next size fits and down
-  // until it fits. Whole pixel sizes keep the glyphs sharp.
-  function fit() {
-    const screen = host.querySelector('.xterm-screen');
-    if (!screen) return;
-    const reserved = (keys.hidden ? 0 : keys.offsetHeight + 8) + status.offsetHeight + 12;
-    const width = window.innerWidth - 8;
-    const height = window.innerHeight - reserved;
-    const fits = function () {
-      const box = screen.getBoundingClientRect();
-      return box.width <= width && box.height <= height;
-    };
-    const set = function (size) { terminal.options.fontSize = size; };
-    let size = terminal.options.fontSize;
-    const box = screen.getBoundingClientRect();
-    if (box.width > 0 && box.height > 0) {
-      size = Math.max(6, Math.floor(size * Math.min(width / box.width, height / box.height)));
-      set(size);
-    }
-    for (let tries = 0; tries < 8 && fits(); ++tries) {
-      set(size + 1);
-      if (!fits()) { set(size); break; }
-      size += 1;
-    }
-    for (let tries = 0; tries < 16 && size > 6 && !fits(); ++tries) {
-      size -= 1;
-      set(size);
-    }
-  }
-
   // Input: bytes wait here until the program takes them; a waiting program
-  // is woken by the first one.
+  // is woken by the first one. Actions given to whenIdle run once the
+  // program waits with every byte taken and the terminal has drawn all it
+  // was given: the screen then shows what the input has made of it.
+  let writing = 0;
+  const idleActions = [];
   const page = {
+    terminal: terminal,
+    host: host,
+    encoder: encoder,
     input: new Uint8Array(0),
     waiter: null,
-    write: function (bytes) { terminal.write(bytes); },
+    waited: false,  // whether the program has ever waited for input
+    // Set by the program (pageBoardGeometry): where the board's cells stand.
+    board: null,
+    // Called with the cell width in CSS pixels after each fit.
+    fitted: [],
+    write: function (bytes) {
+      ++writing;
+      terminal.write(bytes, function () { --writing; page.runIdle(); });
+    },
     push: function (bytes) {
       if (quarndellix.ended || bytes.length === 0) return;
       const joined = new Uint8Array(page.input.length + bytes.length);
@@ -96,8 +119,32 @@
     waitForInput: function (milliseconds, wakeUp) {
       const timer = milliseconds >= 0 ? setTimeout(page.wake, milliseconds) : null;
       page.waiter = { wakeUp: wakeUp, timer: timer };
+      page.waited = true;
       // Bytes that came between the program's look and its wait.
       if (page.input.length > 0) setTimeout(page.wake, 0);
+      if (idleActions.length > 0) setTimeout(page.runIdle, 0);
+    },
+    whenIdle: function (action) {
+      idleActions.push(action);
+      page.runIdle();
+    },
+    runIdle: function () {
+      while (idleActions.length > 0 && page.waiter && page.input.length === 0 && writing === 0) {
+        idleActions.shift()();
+      }
+    },
+    // The cell under a point of the page.
+    cellAt: function (x, y) {
+      const box = host.querySelector('.xterm-screen').getBoundingClientRect();
+      const column = Math.min(columns, Math.max(1, Math.floor((x - box.left) * columns / box.width) + 1));
+      const row = Math.min(rows, Math.max(1, Math.floor((y - box.top) * rows / box.height) + 1));
+      return { column: column, row: row };
+    },
+    // The characters of a row from a column on.
+    textAt: function (row, column, count) {
+      const buffer = terminal.buffer.active;
+      return buffer.getLine(buffer.viewportY + row - 1).translateToString(false, column - 1,
+        column - 1 + count);
     },
     audio: null,
   };
@@ -106,6 +153,39 @@
   terminal.onBinary(function (text) {
     page.push(Uint8Array.from(text, function (c) { return c.charCodeAt(0) & 0xff; }));
   });
+
+  // The font size that fits the whole screen into the room the layout
+  // leaves it: measured at one size and scaled, then stepped up while the
+  // next size fits and down until it fits. Whole pixel sizes keep the
+  // glyphs sharp.
+  function fit() {
+    const screen = host.querySelector('.xterm-screen');
+    if (!screen) return;
+    const width = room.clientWidth;
+    const height = room.clientHeight;
+    const fits = function () {
+      const box = screen.getBoundingClientRect();
+      return box.width <= width && box.height <= height;
+    };
+    const set = function (size) { terminal.options.fontSize = size; };
+    let size = terminal.options.fontSize;
+    const box = screen.getBoundingClientRect();
+    if (box.width > 0 && box.height > 0) {
+      size = Math.max(6, Math.floor(size * Math.min(width / box.width, height / box.height)));
+      set(size);
+    }
+    for (let tries = 0; tries < 8 && fits(); ++tries) {
+      set(size + 1);
+      if (!fits()) { set(size); break; }
+      size += 1;
+    }
+    for (let tries = 0; tries < 16 && size > 6 && !fits(); ++tries) {
+      size -= 1;
+      set(size);
+    }
+    const cellWidth = screen.getBoundingClientRect().width / columns;
+    for (const after of page.fitted) after(cellWidth);
+  }
 
   // Web Audio: the context starts at the first key or click (browsers allow
   // sound only after one), rests whenever nothing is scheduled, and wakes
@@ -166,106 +246,91 @@
     },
   };
   page.audio = audio;
+  quarndellix.audioState = function () { return audio.context ? audio.context.state : 'none'; };
+  quarndellix.audioSources = function () { return audio.sources.size; };
   for (const type of ['keydown', 'pointerdown', 'touchstart']) {
     window.addEventListener(type, audio.start, { capture: true, passive: true });
   }
 
-  // Touch: a tap picks like a click (a motion report to the tapped cell,
-  // then a press and a release of the left button), and opens the device's
-  // keyboard; the key row sends what the keyboard may lack.
-  function cellAt(x, y) {
-    const box = host.querySelector('.xterm-screen').getBoundingClientRect();
-    const column = Math.min(columns, Math.max(1, Math.floor((x - box.left) * columns / box.width) + 1));
-    const row = Math.min(rows, Math.max(1, Math.floor((y - box.top) * rows / box.height) + 1));
-    return { column: column, row: row };
+  // The query text is the command line: "?/E/B" as "quarndellix /E/B". A
+  // query that is not valid percent-encoding is taken as it stands.
+  const search = location.search.slice(1).replace(/\+/g, ' ');
+  let commandLine = search;
+  try {
+    commandLine = decodeURIComponent(search);
+  } catch (e) {
+    if (!(e instanceof URIError)) throw e;
   }
-  function sendTap(cell) {
-    if (terminal.modes.mouseTrackingMode === 'none') return;
-    const at = ';' + cell.column + ';' + cell.row;
-    page.push(encoder.encode('\x1b[<35' + at + 'M'));
-    // The press after the motion has been read, as a pointer would arrive.
-    setTimeout(function () { page.push(encoder.encode('\x1b[<0' + at + 'M\x1b[<0' + at + 'm')); }, 30);
-  }
-  let touchStart = null;
-  host.addEventListener('touchstart', function (event) {
-    if (event.touches.length !== 1) { touchStart = null; return; }
-    const touch = event.touches[0];
-    touchStart = { x: touch.clientX, y: touch.clientY };
-  }, { passive: true });
-  host.addEventListener('touchend', function (event) {
-    if (!touchStart || event.changedTouches.length !== 1) return;
-    const touch = event.changedTouches[0];
-    const moved = Math.hypot(touch.clientX - touchStart.x, touch.clientY - touchStart.y);
-    touchStart = null;
-    if (moved > 12) return;
-    // No emulated mouse events after this touch: the tap's reports go out here.
-    event.preventDefault();
-    sendTap(cellAt(touch.clientX, touch.clientY));
-    terminal.focus();
-  });
 
-  function unescape(text) {
-    return text.replace(/\\x([0-9a-f]{2})/gi, function (all, hex) {
-      return String.fromCharCode(parseInt(hex, 16));
-    }).replace(/\\r/g, '\r');
-  }
-  if (touchDevice) {
-    keys.hidden = false;
-    for (const button of keys.querySelectorAll('button')) {
-      const bytes = encoder.encode(unescape(button.dataset.bytes));
-      // Pressed without taking the focus from the terminal.
-      button.addEventListener('pointerdown', function (event) {
-        event.preventDefault();
-        page.push(bytes);
-      });
-    }
+  // The command line without what shows the help screen: every slash that
+  // is not followed by one of the game's option letters (B, E, I and O, as
+  // src/screens/start_up.cpp reads them), with the character after it.
+  function withoutHelp(text) {
+    return text.replace(/\/(?![BEIO])[^/]?/gi, '');
   }
 
   // The program's end: the final screen stays, a line below says so, and
-  // the next key or click starts the page again with the same query.
-  function ended(status) {
+  // the next key, click or tap starts the page again with the same query.
+  // A program that ended before it ever waited for a key has shown the help
+  // screen; it starts again without the options that showed it.
+  function ended(exitStatus) {
     quarndellix.ended = true;
-    quarndellix.exitStatus = status;
+    quarndellix.exitStatus = exitStatus;
     // The program's end action has silenced its tunes; whatever is left, now.
     if (audio.sources.size > 0) audio.silence();
     terminal.scrollToTop();
-    document.getElementById('status').textContent =
-      'The game has ended. Press a key or click to start it again.';
-    setTimeout(function () {
-      const again = function () { location.reload(); };
-      // In capture: the terminal stops the keys it handles from bubbling.
-      window.addEventListener('keydown', again, { once: true, capture: true });
-      window.addEventListener('pointerdown', again, { once: true, capture: true });
-    }, 0);
+    status.textContent = 'The game has ended. A key, click or tap starts it again.';
+    const next = page.waited ? commandLine : withoutHelp(commandLine);
+    const again = function () {
+      if (next === commandLine) {
+        location.reload();
+      } else {
+        location.search = next ? '?' + encodeURIComponent(next).replace(/%2F/gi, '/') : '';
+      }
+    };
+    // In capture, as the terminal stops the keys it handles from bubbling.
+    // The key or tap that ended the game has passed the window's capture
+    // already, so these wait for the next one.
+    window.addEventListener('keydown', again, { once: true, capture: true });
+    window.addEventListener('pointerdown', again, { once: true, capture: true });
   }
 
-  // The query text is the command line: "?/E/B" as "quarndellix /E/B".
-  const query = decodeURIComponent(location.search.slice(1).replace(/\+/g, ' '));
-  // The tests' view of the page: the terminal once the program runs, the
-  // end, and (when asked for before the page loads) what goes to Web Audio.
-  const quarndellix = {
-    terminal: null, ended: false, exitStatus: null,
-    wakeUps: 0,  // how many times a wait for input has ended
-    lastSilence: null,  // what the last silencing cut: sources, audio time
-    audioLog: window.quarndellixRecordAudio ? [] : null,
-    audioState: function () { return audio.context ? audio.context.state : 'none'; },
-    audioSources: function () { return audio.sources.size; },
+  // Until the program runs, an error anywhere (a fetch of its WebAssembly
+  // refused, say) means it did not load.
+  const notLoaded = function (event) {
+    fail(event.reason !== undefined ? event.reason : event.message);
   };
-  window.quarndellix = quarndellix;
+  window.addEventListener('error', notLoaded);
+  window.addEventListener('unhandledrejection', notLoaded);
+  const started = function () {
+    window.removeEventListener('error', notLoaded);
+    window.removeEventListener('unhandledrejection', notLoaded);
+    quarndellix.terminal = terminal;
+  };
 
   window.Module = {
     page: page,
-    arguments: query.split(/\s+/).filter(function (word) { return word.length > 0; }),
+    arguments: commandLine.split(/\s+/).filter(function (word) { return word.length > 0; }),
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
-    onRuntimeInitialized: function () { quarndellix.terminal = terminal; },
+    onRuntimeInitialized: started,
     onExit: ended,
+    onAbort: fail,
   };
 
+  for (const part of window.quarndellixParts || []) part(page);
   fit();
   window.addEventListener('resize', fit);
   terminal.focus();
+  // Browsers refuse a page opened from a file the fetch of the program's
+  // WebAssembly, and keep the error from the page.
+  if (location.protocol === 'file:') {
+    fail('this page was opened from a file, and the browser lets such a page load no ' +
+      'WebAssembly; the game must come from a web server');
+    return;
+  }
   const program = document.createElement('script');
   program.src = 'quarndellix.js';
+  program.onerror = function () { fail('the game\u2019s program (quarndellix.js) did not load'); };
   document.body.appendChild(program);
 })();

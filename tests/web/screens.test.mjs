@@ -92,18 +92,22 @@ describe('the instructions screen', () => {
       const what = `${width}x${height}: the screen ${Math.round(box.width)}x${Math.round(box.height)} at ${size} px`;
       assert.ok(Number.isInteger(size), what);
       assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= width && box.y + box.height <= height, what);
-      // Filled up to a step of the font: a pixel more would not fit.
+      // The status line fits under the terminal.
+      const status = await page.locator('#status').boundingBox();
+      assert.ok(status.y >= box.y + box.height && status.y + status.height <= height,
+        `${what}; the status line ${JSON.stringify(status)}`);
+      // Filled up to a step of the font: a pixel more would not fit the
+      // room the page leaves the terminal above the status line.
       const bigger = await page.evaluate((size) => {
         const terminal = window.quarndellix.terminal;
         terminal.options.fontSize = size + 1;
         const box = document.querySelector('.xterm-screen').getBoundingClientRect();
         terminal.options.fontSize = size;
-        const status = document.getElementById('status').getBoundingClientRect().height;
-        return { width: box.width, height: box.height, status };
+        const room = document.getElementById('screen').getBoundingClientRect();
+        return { width: box.width, height: box.height, room: [room.width, room.height, room.bottom] };
       }, size);
-      // The status line under the terminal must fit as well, with the
-      // page's 12 px of margins.
-      assert.ok(bigger.width > width - 8 || bigger.height + bigger.status + 12 > height,
+      assert.ok(bigger.room[0] >= width - 8 && bigger.room[2] <= status.y, `${what}; ${JSON.stringify(bigger)}`);
+      assert.ok(bigger.width > bigger.room[0] || bigger.height > bigger.room[1],
         `${what}; one more: ${JSON.stringify(bigger)}`);
     }
     await page.setViewportSize({ width: 1280, height: 720 });
@@ -142,7 +146,7 @@ describe('options from the query and the end', () => {
       'the board in Expert mode');
   });
 
-  test('?/H: the help screen, then the ended state; a key starts the page again', async () => {
+  test('?/H: the help screen, then the ended state', async () => {
     const { page } = session.browser;
     await openGame(page, session.server.url, '/H');
     await page.waitForFunction(() => window.quarndellix.ended === true);
@@ -153,10 +157,7 @@ describe('options from the query and the end', () => {
       help.helpRows.forEach((text, i) => assert.equal(row(rows, 3 + i), pad(text), `help row ${3 + i}`));
     });
     assert.equal(await page.evaluate(() => window.quarndellix.exitStatus), 0);
-    assert.match(await page.locator('#status').textContent(), /game has ended.*key or click.*again/i);
-    await Promise.all([page.waitForEvent('load'), page.keyboard.press('x')]);
-    assert.equal(new URL(page.url()).search, '?/H');
-    await page.waitForFunction(() => window.quarndellix.ended === true);
+    assert.match(await page.locator('#status').textContent(), /game has ended/i);
   });
 
   test('the quit prompt: N goes on, Y ends with the final screen kept', async () => {

@@ -36,11 +36,12 @@ export function chromiumPath() {
   return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
 }
 
-// The local server on a port it chooses; resolves once it says where.
-export function startServer() {
+// The local server of a folder (the site unless told) on a port it
+// chooses; resolves once it says where.
+export function startServer(directory = site) {
   return new Promise((resolve, reject) => {
     const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
-      '--directory', site], { stdio: ['ignore', 'pipe', 'pipe'] });
+      '--directory', directory], { stdio: ['ignore', 'pipe', 'pipe'] });
     let said = '';
     const onOutput = (chunk) => {
       said += chunk;

@@ -1,7 +1,8 @@
 // The functions the page gives the program (web/quarndellix_library.js):
-// the terminal's bytes both ways, the page's clocks, the end of the program,
-// and Web Audio. Those marked "waits" suspend the program (Asyncify) and hand
-// the browser back its main thread until they return.
+// the terminal's bytes both ways, the board's geometry, the page's clocks,
+// the end of the program, and Web Audio. Those marked "waits" suspend the
+// program (Asyncify) and hand the browser back its main thread until they
+// return.
 //
 // Lengths and counts are in bytes or samples; times as each one says.
 #pragma once
@@ -20,6 +21,10 @@ int pageTakeInput(char* buffer, int capacity);
 void pageWaitInput(int milliseconds);
 // Waits: returns after milliseconds, whatever arrives meanwhile.
 void pageSleep(int milliseconds);
+// Where the board's cells stand, for the page's touch picking: grid rows
+// and columns, screen columns from one grid column to the next, and from a
+// cell's first column to its book's name.
+void pageBoardGeometry(int gridRows, int gridColumns, int gridColumnWidth, int nameOffset);
 // Milliseconds on the page's steady clock (performance.now).
 double pageNowMilliseconds();
 // The local time of day, in seconds since midnight.
