@@ -59,15 +59,21 @@ bool configure(snd_pcm_t* pcm, unsigned& rate, snd_pcm_uframes_t& period) {
     snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, &dir);
     snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer);
     hwSet = snd_pcm_hw_params(pcm, hw) >= 0 && snd_pcm_hw_params_get_rate(hw, &rate, &dir) >= 0 &&
-            snd_pcm_hw_params_get_period_size(hw, &period, &dir) >= 0;
+            snd_pcm_hw_params_get_period_size(hw, &period, &dir) >= 0 &&
+            snd_pcm_hw_params_get_buffer_size(hw, &buffer) >= 0;
   }
   snd_pcm_hw_params_free(hw);
   if (!hwSet || rate == 0 || period == 0) return false;
 
+  // The device starts once its buffer is full, not at the first period: a
+  // tune is rendered far faster than it plays, so that costs no time, and
+  // a playback thread that a busy machine lets run late at the start of a
+  // tune then has the whole buffer to spare, not one period. A tune's tail
+  // too short to fill it is started by idle() or drain().
   snd_pcm_sw_params_t* sw = nullptr;
   if (snd_pcm_sw_params_malloc(&sw) < 0) return false;
   const bool swSet = snd_pcm_sw_params_current(pcm, sw) >= 0 &&
-                     snd_pcm_sw_params_set_start_threshold(pcm, sw, period) >= 0 &&
+                     snd_pcm_sw_params_set_start_threshold(pcm, sw, buffer) >= 0 &&
                      snd_pcm_sw_params_set_avail_min(pcm, sw, period) >= 0 &&
                      snd_pcm_sw_params(pcm, sw) >= 0;
   snd_pcm_sw_params_free(sw);
