@@ -3,6 +3,7 @@ continue; the refusal to run without a terminal; the too-small notice."""
 
 import fcntl
 import os
+import re
 import select
 import signal
 import struct
@@ -32,7 +33,7 @@ def wait_drawn(s, text):
     s.wait_for(lambda s: text in s.text() and s.screen.cursor.hidden)
 
 
-class TerminalBack(unittest.TestCase):
+class Restored:
     def assert_restored(self, s):
         lflag = s.termios_flags()[3]
         self.assertTrue(lflag & termios.ECHO, "echo back on")
@@ -40,6 +41,9 @@ class TerminalBack(unittest.TestCase):
         self.assertTrue(s.cursor()[2], "cursor shown")
         for mode in (1000, 1003, 1006):
             self.assertFalse(s.mode_set(mode), "mouse reporting %d off" % mode)
+
+
+class TerminalBack(Restored, unittest.TestCase):
 
     def test_end_program_keeps_the_screen_and_parks_the_cursor_below_it(self):
         with probe("end") as s:
@@ -181,11 +185,13 @@ class NotATerminal(unittest.TestCase):
             os.close(slave)
 
 
-class TooSmall(unittest.TestCase):
+class TooSmall(Restored, unittest.TestCase):
     def test_notice_discards_keys_and_the_screen_comes_back_when_large_enough(self):
         with probe("colours", rows=20, cols=60) as s:
-            s.wait_for(lambda s: [s.row_text(r).rstrip() for r in (1, 2, 3)] == [
-                "Please make the window", "at least 80 x 25.", "It is 60 x 20 now."])
+            s.wait_for(lambda s: [s.row_text(r).rstrip() for r in range(1, 6)] == [
+                "Please make the window at least 80 x 25.", "It is 60 x 20 now.",
+                "To get 25 rows, make the window taller or, in tmux, turn its",
+                "status line off.", "Press ESC to leave."])
             s.send(b"a")
             s.pump(0.2)
             s.resize(25, 80)
@@ -199,6 +205,34 @@ class TooSmall(unittest.TestCase):
             s.expect(screen_back)
             s.send(b"b")
             s.wait_for("key 98 #1")
+
+    def test_the_size_request_asks_to_grow_and_never_to_shrink(self):
+        for rows, cols, request in ((24, 120, b"\x1b[8;25;120t"), (30, 79, b"\x1b[8;30;80t")):
+            with self.subTest(size="%dx%d" % (cols, rows)):
+                run = GameRun(self, rows=rows, cols=cols)
+                s = run.session
+                s.wait_for("Press ESC to leave.")
+                self.assertEqual(re.findall(rb"\x1b\[8;[0-9;]*t", s.raw_output), [request])
+
+    def test_esc_leaves_from_the_notice_which_fits_the_terminal(self):
+        cases = [
+            (24, 80, ["Please make the window at least 80 x 25.", "It is 80 x 24 now.",
+                      "To get 25 rows, make the window taller or, in tmux, turn its status "
+                      "line off.", "Press ESC to leave."]),
+            (4, 20, ["Please make the", "window at least", "80 x 25.", "Press ESC to leave."]),
+        ]
+        for rows, cols, lines in cases:
+            with self.subTest(size="%dx%d" % (cols, rows)):
+                run = GameRun(self, rows=rows, cols=cols)
+                s = run.session
+                s.wait_for(lambda s: [s.row_text(r).rstrip() for r in range(1, rows + 1)] ==
+                           lines + [""] * (rows - len(lines)))
+                s.send(b"x")
+                s.send(harness.ESC)
+                run.expect_exit_0()
+                self.assert_restored(s)
+                self.assertIn("Press ESC to leave.", s.text())
+                self.assertEqual(s.cursor()[:2], (min(len(lines) + 1, rows), 1))
 
     def test_shrinking_shows_the_notice(self):
         with probe("colours") as s:
