@@ -315,7 +315,7 @@ class TooSmall(Restored, unittest.TestCase):
             with self.subTest(size="%dx%d" % (cols, rows)):
                 run = GameRun(self, rows=rows, cols=cols)
                 s = run.session
-                s.wait_for("Press ESC to leave.")
+                s.wait_for("It is %d x %d now." % (cols, rows))
                 self.assertEqual(re.findall(rb"\x1b\[8;[0-9;]*t", s.raw_output), [request])
 
     def test_esc_leaves_from_the_notice_which_fits_the_terminal(self):
