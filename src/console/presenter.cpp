@@ -2,8 +2,8 @@
 #include "console/presenter.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "console/platform.h"
@@ -31,15 +31,22 @@ struct NoticeParagraph {
 };
 constexpr int leastKept = 4;
 
+std::string sizeText(int columns, int rows) {
+  return std::to_string(columns) + " x " + std::to_string(rows);
+}
+
 std::vector<NoticeParagraph> noticeParagraphs(TerminalSize size) {
   std::vector<NoticeParagraph> paragraphs = {
-      {{"Please", "make", "the", "window", "at", "least", "80 x 25."}, 1},
-      {{"It", "is", std::to_string(size.columns) + " x " + std::to_string(size.rows), "now."}, 3},
+      {{"Please", "make", "the", "window", "at", "least",
+        sizeText(screenColumns, screenRows) + "."},
+       1},
+      {{"It", "is", sizeText(size.columns, size.rows), "now."}, 3},
   };
   if (size.rows < screenRows) {
-    paragraphs.push_back({{"To", "get", "25", "rows,", "make", "the", "window", "taller", "or,",
-                           "in", "tmux,", "turn", "its", "status", "line", "off."},
-                          4});
+    paragraphs.push_back(
+        {{"To", "get", std::to_string(screenRows), "rows,", "make", "the", "window", "taller",
+          "or,", "in", "tmux,", "turn", "its", "status", "line", "off."},
+         leastKept});
   }
   paragraphs.push_back({{"Press", "ESC", "to", "leave."}, 2});
   return paragraphs;
