@@ -63,6 +63,8 @@ class Console {
   // One pass of input: the oldest pending key ("", one character, or
   // character 0 and a scan code), or "" when the oldest event was a mouse
   // report, now applied to the pointer, or when the wait ended with nothing.
+  // While the too-small notice stands in for the screen, input is dropped,
+  // but ESC ends the program (in foreground 7 on background 0).
   Text pollKey();
   // The caller needs its next pass when clockSeconds() reaches `reading`:
   // the next pollKey waits no longer. Good for that one pollKey.

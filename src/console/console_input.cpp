@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "console/key_decoder.h"
+#include "console/keys.h"
 #include "console/platform.h"
 #include "console/text.h"
 
@@ -34,8 +35,16 @@ Text Console::pollKey() {
   if (events_.empty()) pumpInput(inputWaitMilliseconds());
   wakeAt_.reset();
   if (presenter_.screenHidden()) {
-    // Typed or clicked while the screen could not be seen.
+    // Typed or clicked while the screen could not be seen; but ESC leaves,
+    // as the notice says.
+    const bool leave = std::any_of(events_.begin(), events_.end(), [](const InputEvent& e) {
+      return e.key && keys::isKey(*e.key, keys::escape);
+    });
     events_.clear();
+    if (leave) {
+      setColour(7, 0);
+      endProgram();
+    }
     return {};
   }
   if (events_.empty()) return {};

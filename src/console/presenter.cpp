@@ -2,8 +2,9 @@
 #include "console/presenter.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "console/platform.h"
 #include "console/render.h"
@@ -14,15 +15,89 @@ namespace console {
 
 namespace {
 
-// xterm's window operation "resize to 25 rows of 80 columns". Terminals that
-// do not allow it ignore it; then the notice stays the answer.
-constexpr std::string_view sizeRequest = "\x1b[8;25;80t";
+// xterm's window operation "resize to rows x columns", asking for 80x25 or
+// more in each direction, so that no terminal is asked to shrink. Terminals
+// that do not allow it ignore it; then the notice stays the answer.
+std::string sizeRequest(TerminalSize size) {
+  return "\x1b[8;" + std::to_string(std::max(size.rows, screenRows)) + ";" +
+         std::to_string(std::max(size.columns, screenColumns)) + "t";
+}
 
+// The notice's paragraphs, in the order shown, each a list of words that
+// a line may not break.
+struct NoticeParagraph {
+  std::vector<std::string> words;
+  int keep;  // when rows are short: 1 is kept always, leastKept given up first
+};
+constexpr int leastKept = 4;
+
+std::string sizeText(int columns, int rows) {
+  return std::to_string(columns) + " x " + std::to_string(rows);
+}
+
+std::vector<NoticeParagraph> noticeParagraphs(TerminalSize size) {
+  std::vector<NoticeParagraph> paragraphs = {
+      {{"Please", "make", "the", "window", "at", "least",
+        sizeText(screenColumns, screenRows) + "."},
+       1},
+      {{"It", "is", sizeText(size.columns, size.rows), "now."}, 3},
+  };
+  if (size.rows < screenRows) {
+    paragraphs.push_back(
+        {{"To", "get", std::to_string(screenRows), "rows,", "make", "the", "window", "taller",
+          "or,", "in", "tmux,", "turn", "its", "status", "line", "off."},
+         leastKept});
+  }
+  paragraphs.push_back({{"Press", "ESC", "to", "leave."}, 2});
+  return paragraphs;
+}
+
+// Words joined into lines of at most `width` characters; a word longer
+// than that is cut.
+std::vector<std::string> wrap(const std::vector<std::string>& words, int width) {
+  const auto limit = static_cast<std::size_t>(std::max(width, 1));
+  std::vector<std::string> lines;
+  for (const std::string& word : words) {
+    if (!lines.empty() && lines.back().size() + 1 + word.size() <= limit) {
+      lines.back() += " " + word;
+      continue;
+    }
+    for (std::size_t from = 0; from < word.size(); from += limit) {
+      lines.push_back(word.substr(from, limit));
+    }
+  }
+  return lines;
+}
+
+// The notice for a terminal too small for the screen: its paragraphs
+// wrapped to the terminal's width, and as many of them as its rows take, the
+// least needed left out first. Nothing is written past the last column or
+// row, so that nothing wraps or scrolls.
 std::string tooSmallNotice(TerminalSize size) {
-  // Short lines, so that the notice reads in any window it is shown in.
-  return std::string(resetAttributes) +
-         "\x1b[H\x1b[2JPlease make the window\r\nat least 80 x 25.\r\nIt is " +
-         std::to_string(size.columns) + " x " + std::to_string(size.rows) + " now.";
+  std::vector<NoticeParagraph> paragraphs = noticeParagraphs(size);
+  std::vector<std::vector<std::string>> wrapped;
+  int rows = 0;
+  for (const NoticeParagraph& paragraph : paragraphs) {
+    wrapped.push_back(wrap(paragraph.words, std::min(size.columns, screenColumns)));
+    rows += static_cast<int>(wrapped.back().size());
+  }
+  for (int keep = leastKept; keep > 1 && rows > size.rows; --keep) {
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+      if (paragraphs[i].keep != keep) continue;
+      rows -= static_cast<int>(wrapped[i].size());
+      wrapped[i].clear();
+    }
+  }
+  std::string notice = std::string(resetAttributes) + "\x1b[H\x1b[2J";
+  int row = 0;
+  for (const std::vector<std::string>& lines : wrapped) {
+    for (const std::string& line : lines) {
+      if (++row > std::max(size.rows, 1)) return notice;
+      if (row > 1) notice += "\r\n";
+      notice += line;
+    }
+  }
+  return notice;
 }
 
 bool blank(const Cell& cell) {
@@ -64,6 +139,10 @@ void Presenter::forgetShown() {
 }
 
 void Presenter::present(const Screen& screen, double now) {
+  show(screen, now, screenRows);
+}
+
+void Presenter::show(const Screen& screen, double now, int rowsNeeded) {
   std::string& bytes = bytes_;
   bytes.clear();
   if (terminal_.takeRepaintRequest()) {
@@ -78,9 +157,9 @@ void Presenter::present(const Screen& screen, double now) {
     mouseReportingOn_ = mouseReportingWanted_;
   }
   const TerminalSize size = terminal_.size();
-  if (size.rows < screenRows || size.columns < screenColumns) {
+  if (size.rows < rowsNeeded || size.columns < screenColumns) {
     if (firstPresent_) {
-      bytes += sizeRequest;
+      bytes += sizeRequest(size);
       sizeRequestEnds_ = now + sizeRequestSeconds;
     }
     hidden_ = true;
@@ -125,9 +204,15 @@ void Presenter::present(const Screen& screen, double now) {
   }
 }
 
+// The last screen stays on the terminal, so it needs only the rows down to
+// where the cursor is left, whatever the terminal's height: the help screen
+// shown before the program ends is seen in a terminal of 80x22. A notice
+// already up stays instead, as the answer the player saw.
 void Presenter::finish(Screen screen, double now) {
   screen.cursorShown = true;
-  present(screen, now);
+  const int rowsUsed =
+      std::max(std::min(lastRowWithText(screen) + 1, screenRows), screen.cursorRow);
+  show(screen, now, noticeShown_ ? screenRows : rowsUsed);
   std::string bytes(resetAttributes);
   if (mouseReportingOn_) bytes += switchOff(mouseReporting);
   mouseReportingOn_ = false;

@@ -22,8 +22,8 @@ class Presenter {
   // Shows `screen` on the terminal, or the too-small notice while the
   // terminal is smaller than 80x25. `now` is the time in seconds on a steady
   // clock: a terminal found small at the first present is asked once to
-  // become 80x25, and given until sizeRequestSeconds later to do so before
-  // the notice goes up.
+  // grow to at least 80x25, and given until sizeRequestSeconds later to do
+  // so before the notice goes up.
   void present(const Screen& screen, double now);
   // The screen was cleared: the next present also clears the terminal
   // outside the 80x25 area.
@@ -41,13 +41,17 @@ class Presenter {
   }
   // The final present: the screen stays, the modes the program switched go
   // back, and the terminal's cursor is left at the start of the row below
-  // the last row with any text.
+  // the last row with any text. A terminal with fewer than 25 rows shows
+  // the screen when it has all the rows down to there, unless the notice
+  // is up.
   void finish(Screen screen, double now);
 
   // How long a terminal asked to become 80x25 is given to do so.
   static constexpr double sizeRequestSeconds = 0.25;
 
  private:
+  // The present, for a terminal of at least 80 columns and rowsNeeded rows.
+  void show(const Screen& screen, double now, int rowsNeeded);
   void forgetShown();
 
   Terminal& terminal_;

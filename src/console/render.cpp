@@ -95,6 +95,11 @@ int positionLength(int row, int column) {
   return 3 + digitCount(row) + (column != 1 ? 1 + digitCount(column) : 0);
 }
 
+// The screen's rows that the terminal has.
+int paintedRows(const RenderSettings& settings) {
+  return std::min(settings.terminalRows, screenRows);
+}
+
 // Everything put is in `out` once the writer is gone.
 class FrameWriter {
  public:
@@ -119,7 +124,7 @@ class FrameWriter {
     put(console::resetAttributes);
     state_.foreground = state_.background = -1;
     if (settings_.terminalColumns > screenColumns) {
-      for (int row = 1; row <= screenRows; ++row) {
+      for (int row = 1; row <= paintedRows(settings_); ++row) {
         moveAbsolute(row, screenColumns + 1);
         put("\x1b[K");
       }
@@ -226,8 +231,7 @@ class FrameWriter {
         consider(Kind::Left, back, sequenceLength(back));
       }
     } else if (row == state_.row + 1 && column == 1) {
-      // Line feed never scrolls here: the row is at most 25 and the terminal
-      // has at least 25 rows.
+      // Line feed never scrolls here: the row is one the terminal has.
       consider(Kind::NextLine, 0, 2);
     } else if (!wrapPending && column == state_.column) {
       if (row > state_.row) {
@@ -354,7 +358,7 @@ void paint(const Screen* last, const Screen& next, const RenderSettings& setting
   }
   if (settings.clearBeyond) writer.clearOutside();
   if (!last) writer.resetAttributes();
-  for (int row = 1; row <= screenRows; ++row) {
+  for (int row = 1; row <= paintedRows(settings); ++row) {
     if (last && sameRow(*last, next, row)) continue;
     writer.writeRow(last ? &last->at(row, 1) : nullptr, next, row);
     if (keep) std::copy_n(&next.at(row, 1), screenColumns, &keep->at(row, 1));

@@ -13,9 +13,11 @@
 namespace console {
 
 struct RenderSettings {
-  bool utf8 = true;               // glyphs as UTF-8, else ASCII stand-ins
-  bool clearBeyond = false;       // also clear the terminal outside the 80x25 area
-  int terminalRows = screenRows;  // the terminal's size, at least 25x80
+  bool utf8 = true;          // glyphs as UTF-8, else ASCII stand-ins
+  bool clearBeyond = false;  // also clear the terminal outside the 80x25 area
+  // The terminal's size, at least 80 columns. Rows of the screen past the
+  // terminal's last are not painted: the caller keeps the cursor above them.
+  int terminalRows = screenRows;
   int terminalColumns = screenColumns;
 };
 

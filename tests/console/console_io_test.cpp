@@ -218,6 +218,104 @@ TEST(TooSmall, AStartInASmallTerminalAsksForTheFullSizeOnce) {
   }
 }
 
+// The request names a size no smaller than the terminal's in either
+// direction, so that a terminal larger one way is not narrowed the other.
+TEST(TooSmall, TheSizeRequestAsksToGrowAndNeverToShrink) {
+  struct Case {
+    TerminalSize size;
+    const char* request;
+  };
+  const Case cases[] = {
+      {{24, 80}, "\x1b[8;25;80t"},
+      {{24, 120}, "\x1b[8;25;120t"},
+      {{30, 79}, "\x1b[8;30;80t"},
+      {{4, 20}, "\x1b[8;25;80t"},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.terminal.idleReadsAdvanceClock = false;
+    rig.terminal.terminalSize = c.size;
+    rig.console.present();
+    EXPECT_EQ(rig.terminal.output, c.request) << c.size.columns << "x" << c.size.rows;
+  }
+}
+
+// The notice as a terminal of each size shows it: wrapped to its width,
+// nothing past its last column or row (no wrap, no scroll), and when rows
+// are short the least needed paragraphs left out first.
+TEST(TooSmall, TheNoticeFitsTheTerminalItIsShownIn) {
+  struct Case {
+    TerminalSize size;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {{24, 80},
+       {"Please make the window at least 80 x 25.", "It is 80 x 24 now.",
+        "To get 25 rows, make the window taller or, in tmux, turn its status line off.",
+        "Press ESC to leave."}},
+      {{20, 40},
+       {"Please make the window at least 80 x 25.", "It is 40 x 20 now.",
+        "To get 25 rows, make the window taller", "or, in tmux, turn its status line off.",
+        "Press ESC to leave."}},
+      {{9, 20},
+       {"Please make the", "window at least", "80 x 25.", "It is 20 x 9 now.",
+        "To get 25 rows, make", "the window taller", "or, in tmux, turn", "its status line off.",
+        "Press ESC to leave."}},
+      {{5, 20},
+       {"Please make the", "window at least", "80 x 25.", "It is 20 x 5 now.",
+        "Press ESC to leave."}},
+      {{4, 20}, {"Please make the", "window at least", "80 x 25.", "Press ESC to leave."}},
+      {{30, 79},
+       {"Please make the window at least 80 x 25.", "It is 79 x 30 now.", "Press ESC to leave."}},
+  };
+  for (const Case& c : cases) {
+    const std::string size = std::to_string(c.size.columns) + "x" + std::to_string(c.size.rows);
+    Rig rig;
+    rig.console.present();  // started large enough: the notice comes at once
+    rig.terminal.terminalSize = c.size;
+    rig.shown = fakes::MiniTerminal(c.size.rows, c.size.columns);
+    rig.ran = rig.terminal.output.size();
+    rig.console.present();
+    rig.catchUp();
+    EXPECT_TRUE(rig.shown.faults.empty()) << size << ": " << rig.shown.faults.front();
+    for (int row = 1; row <= c.size.rows; ++row) {
+      const std::size_t line = static_cast<std::size_t>(row) - 1;
+      std::string expected = line < c.lines.size() ? c.lines[line] : "";
+      expected.resize(static_cast<std::size_t>(c.size.columns), ' ');
+      EXPECT_EQ(rig.shownRow(row), expected) << size << " row " << row;
+    }
+  }
+}
+
+// ESC, and only ESC, leaves from under the notice: the program ends with
+// status 0, the notice left in place and the cursor below it.
+TEST(TooSmall, EscapeUnderTheNoticeEndsTheProgram) {
+  Rig rig;
+  rig.console.present();
+  rig.terminal.terminalSize = {24, 80};
+  rig.shown = fakes::MiniTerminal(24, 80);
+  rig.ran = rig.terminal.output.size();
+  rig.terminal.type("x");
+  rig.terminal.type(fakes::keys::up);
+  rig.terminal.type("\r");
+  for (int pass = 0; pass < 5; ++pass) EXPECT_EQ(rig.console.pollKey(), "");
+  rig.terminal.type("\x1b");
+  try {
+    for (int pass = 0; pass < 10; ++pass) rig.console.pollKey();
+    ADD_FAILURE() << "ESC under the notice did not end the program";
+  } catch (const fakes::ProgramEnded& ended) {
+    EXPECT_EQ(ended.status, 0);
+  }
+  EXPECT_EQ(rig.terminal.restores, 1);
+  rig.catchUp();
+  EXPECT_EQ(rig.shownRow(1).rfind("Please make the window at least 80 x 25.", 0), 0U);
+  EXPECT_EQ(rig.shownRow(4).rfind("Press ESC to leave.", 0), 0U);
+  EXPECT_EQ(rig.shown.row(), 5);
+  EXPECT_EQ(rig.shown.column(), 1);
+  EXPECT_TRUE(rig.shown.cursorShown());
+  EXPECT_TRUE(rig.shown.faults.empty()) << rig.shown.faults.front();
+}
+
 TEST(MouseReporting, SwitchesOnAndOffInOrderAtThePresent) {
   struct Case {
     bool canReport;

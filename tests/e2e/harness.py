@@ -140,9 +140,10 @@ def _pc_colour(name):
     return _PC_ORDER.index(base) + (8 if bright else 0)
 
 
-def _watch(pid_pipe, argv, env, rows, cols):
+def _watch(pid_pipe, argv, env, rows, cols, ignored, blocked):
     """The watcher, in the child of pty.fork: starts the program in its own
-    foreground process group, then ends as the program ends."""
+    foreground process group, with the signals `ignored` ignored and those
+    `blocked` blocked, then ends as the program ends."""
     try:
         fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
         # Death by SIGQUIT or SIGABRT leaves no core file in the test tree.
@@ -153,6 +154,9 @@ def _watch(pid_pipe, argv, env, rows, cols):
             signal.signal(signal.SIGTTOU, signal.SIG_IGN)
             os.tcsetpgrp(0, os.getpid())
             signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+            for sig in ignored:
+                signal.signal(sig, signal.SIG_IGN)
+            signal.pthread_sigmask(signal.SIG_BLOCK, blocked)
             os.execve(argv[0], argv, env)
         os.write(pid_pipe, str(child).encode() + b"\n")
         os.close(pid_pipe)
@@ -173,10 +177,11 @@ def _watch(pid_pipe, argv, env, rows, cols):
 class Session:
     """A program running in a pseudo-terminal of rows x cols."""
 
-    def __init__(self, argv, rows=25, cols=80, env=None):
+    def __init__(self, argv, rows=25, cols=80, env=None, ignored=(), blocked=()):
         """argv: the program's path and arguments. env: variables to set over
         the defaults (TERM=xterm-256color, LC_ALL=C.UTF-8); a value of None
-        removes that variable."""
+        removes that variable. ignored, blocked: signals the program starts
+        with ignored, or blocked, as a parent may leave them."""
         full_env = dict(os.environ)
         full_env.update({"TERM": "xterm-256color", "LC_ALL": "C.UTF-8", "LANG": "C.UTF-8"})
         for key, value in (env or {}).items():
@@ -200,7 +205,7 @@ class Session:
         self._watcher, self.fd = pty.fork()
         if self._watcher == 0:
             os.close(read_end)
-            _watch(write_end, [str(a) for a in argv], full_env, rows, cols)
+            _watch(write_end, [str(a) for a in argv], full_env, rows, cols, ignored, blocked)
         os.close(write_end)
         with os.fdopen(read_end, "rb") as pid_pipe:
             line = pid_pipe.readline()

@@ -3,6 +3,7 @@ continue; the refusal to run without a terminal; the too-small notice."""
 
 import fcntl
 import os
+import re
 import select
 import signal
 import struct
@@ -32,7 +33,7 @@ def wait_drawn(s, text):
     s.wait_for(lambda s: text in s.text() and s.screen.cursor.hidden)
 
 
-class TerminalBack(unittest.TestCase):
+class Restored:
     def assert_restored(self, s):
         lflag = s.termios_flags()[3]
         self.assertTrue(lflag & termios.ECHO, "echo back on")
@@ -40,6 +41,9 @@ class TerminalBack(unittest.TestCase):
         self.assertTrue(s.cursor()[2], "cursor shown")
         for mode in (1000, 1003, 1006):
             self.assertFalse(s.mode_set(mode), "mouse reporting %d off" % mode)
+
+
+class TerminalBack(Restored, unittest.TestCase):
 
     def test_end_program_keeps_the_screen_and_parks_the_cursor_below_it(self):
         with probe("end") as s:
@@ -156,6 +160,110 @@ class TerminalBack(unittest.TestCase):
             s.wait_for("key 97 #30")
 
 
+class InheritedSignals(Restored, unittest.TestCase):
+    """The signal state a parent leaves the game: the harness's watcher
+    stays in the session and puts the game in a foreground process group of
+    its own, as a shell with job control does, so that a stop signal is not
+    discarded as it would be for an orphaned group."""
+
+    def start_game(self, **session):
+        run = GameRun(self, **session)
+        s = run.session
+        s.wait_for(on_instructions)
+        s.send(b"g")
+        s.wait_for(lambda s: on_board(s) and s.mode_set(1003) and s.screen.cursor.hidden)
+        return run
+
+    def test_signals_from_the_terminal_ignored_by_the_parent_stay_ignored(self):
+        cases = [
+            ("Ctrl-Z", signal.SIGTSTP, lambda s: s.send(harness.CTRL_Z)),
+            ("Ctrl-C", signal.SIGINT, lambda s: s.send(harness.CTRL_C)),
+            ("Ctrl-\\", signal.SIGQUIT, lambda s: s.send(b"\x1c")),
+            ("SIGHUP", signal.SIGHUP, lambda s: s.kill(signal.SIGHUP)),
+        ]
+        for name, ignored, deliver in cases:
+            with self.subTest(name):
+                run = self.start_game(ignored=[ignored])
+                s = run.session
+                deliver(s)
+                # The game goes on reading keys, in its own modes.
+                s.send(harness.ESC)
+                s.wait_for("Quitting already? (Y/N):")
+                self.assertFalse(s.termios_flags()[3] & termios.ECHO, "still in raw mode")
+                self.assertTrue(s.mode_set(1003), "still reporting the mouse")
+                s.send(b"Y")
+                run.expect_exit_0()
+                self.assert_restored(s)
+
+    def test_with_sighup_ignored_a_hang_up_ends_the_game_with_status_1(self):
+        # As under nohup: the game in a session of its own on a pseudo-
+        # terminal, which is its controlling terminal (its hang-up then also
+        # sends SIGHUP) or not (then only the reads fail).
+        for controlling in (True, False):
+            with self.subTest(controlling=controlling):
+                master, slave = os.openpty()
+                fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+
+                def set_up():
+                    signal.signal(signal.SIGHUP, signal.SIG_IGN)
+                    if controlling:
+                        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+                env = dict(os.environ, TERM="xterm-256color", LC_ALL="C.UTF-8")
+                game = subprocess.Popen([harness.binary("quarndellix")], stdin=slave,
+                                        stdout=slave, stderr=subprocess.DEVNULL,
+                                        start_new_session=True, preexec_fn=set_up, env=env)
+                os.close(slave)
+                try:
+                    output = b""
+                    end = time.monotonic() + 5.0
+                    while b"<G>ame." not in output and time.monotonic() < end:
+                        if select.select([master], [], [], 0.1)[0]:
+                            output += os.read(master, 65536)
+                    self.assertIn(b"<G>ame.", output, "the instructions")
+                finally:
+                    os.close(master)
+                try:
+                    self.assertEqual(game.wait(timeout=5), 1)
+                finally:
+                    if game.poll() is None:
+                        game.kill()
+                        game.wait()
+
+    def test_signals_blocked_by_the_parent_are_taken(self):
+        blocked = [signal.SIGHUP, signal.SIGINT, signal.SIGTERM, signal.SIGTSTP, signal.SIGWINCH]
+
+        def ended_by(deliver, status):
+            def check(run):
+                deliver(run.session)
+                self.assertEqual(run.session.wait_exit(), status)
+                self.assert_restored(run.session)
+            return check
+
+        def stops_and_continues(run):
+            s = run.session
+            s.send(harness.CTRL_Z)
+            s.wait_for(lambda s: s.cursor()[2] and s.termios_flags()[3] & termios.ECHO)
+            s.kill(signal.SIGCONT)
+            s.wait_for(lambda s: on_board(s) and s.screen.cursor.hidden and
+                       not s.termios_flags()[3] & termios.ECHO)
+
+        def resized(run):
+            s = run.session
+            s.resize(24, 80)
+            s.wait_for("It is 80 x 24 now.")
+
+        cases = [
+            ("Ctrl-C", ended_by(lambda s: s.send(harness.CTRL_C), -signal.SIGINT)),
+            ("SIGTERM", ended_by(lambda s: s.kill(signal.SIGTERM), -signal.SIGTERM)),
+            ("SIGHUP", ended_by(lambda s: s.kill(signal.SIGHUP), -signal.SIGHUP)),
+            ("Ctrl-Z", stops_and_continues),
+            ("resize", resized),
+        ]
+        for name, check in cases:
+            with self.subTest(name):
+                check(self.start_game(blocked=blocked))
+
+
 class NotATerminal(unittest.TestCase):
     def test_refuses_with_one_line_and_status_1(self):
         master, slave = os.openpty()
@@ -181,11 +289,13 @@ class NotATerminal(unittest.TestCase):
             os.close(slave)
 
 
-class TooSmall(unittest.TestCase):
+class TooSmall(Restored, unittest.TestCase):
     def test_notice_discards_keys_and_the_screen_comes_back_when_large_enough(self):
         with probe("colours", rows=20, cols=60) as s:
-            s.wait_for(lambda s: [s.row_text(r).rstrip() for r in (1, 2, 3)] == [
-                "Please make the window", "at least 80 x 25.", "It is 60 x 20 now."])
+            s.wait_for(lambda s: [s.row_text(r).rstrip() for r in range(1, 6)] == [
+                "Please make the window at least 80 x 25.", "It is 60 x 20 now.",
+                "To get 25 rows, make the window taller or, in tmux, turn its",
+                "status line off.", "Press ESC to leave."])
             s.send(b"a")
             s.pump(0.2)
             s.resize(25, 80)
@@ -199,6 +309,34 @@ class TooSmall(unittest.TestCase):
             s.expect(screen_back)
             s.send(b"b")
             s.wait_for("key 98 #1")
+
+    def test_the_size_request_asks_to_grow_and_never_to_shrink(self):
+        for rows, cols, request in ((24, 120, b"\x1b[8;25;120t"), (30, 79, b"\x1b[8;30;80t")):
+            with self.subTest(size="%dx%d" % (cols, rows)):
+                run = GameRun(self, rows=rows, cols=cols)
+                s = run.session
+                s.wait_for("It is %d x %d now." % (cols, rows))
+                self.assertEqual(re.findall(rb"\x1b\[8;[0-9;]*t", s.raw_output), [request])
+
+    def test_esc_leaves_from_the_notice_which_fits_the_terminal(self):
+        cases = [
+            (24, 80, ["Please make the window at least 80 x 25.", "It is 80 x 24 now.",
+                      "To get 25 rows, make the window taller or, in tmux, turn its status "
+                      "line off.", "Press ESC to leave."]),
+            (4, 20, ["Please make the", "window at least", "80 x 25.", "Press ESC to leave."]),
+        ]
+        for rows, cols, lines in cases:
+            with self.subTest(size="%dx%d" % (cols, rows)):
+                run = GameRun(self, rows=rows, cols=cols)
+                s = run.session
+                s.wait_for(lambda s: [s.row_text(r).rstrip() for r in range(1, rows + 1)] ==
+                           lines + [""] * (rows - len(lines)))
+                s.send(b"x")
+                s.send(harness.ESC)
+                run.expect_exit_0()
+                self.assert_restored(s)
+                self.assertIn("Press ESC to leave.", s.text())
+                self.assertEqual(s.cursor()[:2], (min(len(lines) + 1, rows), 1))
 
     def test_shrinking_shows_the_notice(self):
         with probe("colours") as s:

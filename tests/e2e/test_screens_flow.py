@@ -6,6 +6,7 @@ Every run sends the game's standard error to a file of its own, which must
 stay empty: the tests run where there is no sound device."""
 
 import os
+import re
 import tempfile
 import unittest
 
@@ -26,13 +27,15 @@ BLUE, BLACK, WHITE = 1, 0, 7
 class GameRun:
     """The game with these arguments, its standard error kept apart."""
 
-    def __init__(self, test, *arguments):
+    def __init__(self, test, *arguments, **session):
+        """session: the Session's rows, cols, ignored and blocked."""
         handle, self.stderr_path = tempfile.mkstemp(prefix="quarndellix-stderr-")
         os.close(handle)
         test.addCleanup(os.unlink, self.stderr_path)
         argv = ["/bin/sh", "-c", 'exec "$0" "$@" 2>"$QUARNDELLIX_STDERR"',
                 harness.binary("quarndellix"), *arguments]
-        self.session = harness.Session(argv, env={"QUARNDELLIX_STDERR": self.stderr_path})
+        self.session = harness.Session(argv, env={"QUARNDELLIX_STDERR": self.stderr_path},
+                                       **session)
         test.addCleanup(self.session.close)
         self.test = test
 
@@ -176,6 +179,20 @@ class HelpScreen(unittest.TestCase):
                 self.assertEqual(row(s, 21), "                   up to the erroneous entry.")
                 self.assertEqual(row(s, 24), "", "no mode prompt under the help screen")
                 self.assertEqual(s.cell(1, 1).bg, BLACK if "/B" in arguments else BLUE)
+
+
+    def test_help_shows_in_a_terminal_with_the_rows_it_uses(self):
+        # Rows 1 to 21, and row 22 for the cursor: no need to grow first.
+        for rows in (24, 22):
+            with self.subTest(rows=rows):
+                run = GameRun(self, "/H", rows=rows)
+                run.expect_exit_0()
+                s = run.session
+                self.assertEqual(row(s, 1), " " * 19 + "Quarndellix Sequence Game", s.dump())
+                self.assertEqual(row(s, 21), "                   up to the erroneous entry.")
+                self.assertEqual(s.cursor(), (22, 1, True))
+                self.assertNotIn(b"t", re.findall(rb"\x1b\[8;[0-9;]*(.)", s.raw_output),
+                                 "asked to resize")
 
 
 class BlackAndWhite(unittest.TestCase):

@@ -239,8 +239,10 @@ class DesktopStartTest(unittest.TestCase):
         rows, columns, lines = self.wait_for(tty, typescript, notice, seconds=0)
         text = "\n".join(lines)
         self.assertEqual((columns, rows), (80, 24), text)
-        self.assertEqual(lines[:3], ["Please make the window", "at least 80 x 25.",
-                                     "It is 80 x 24 now."], text)
+        self.assertEqual(lines[:4], [
+            "Please make the window at least 80 x 25.", "It is 80 x 24 now.",
+            "To get 25 rows, make the window taller or, in tmux, turn its status line off.",
+            "Press ESC to leave."], text)
         self.assertNotIn("When ready, press", text)
 
 

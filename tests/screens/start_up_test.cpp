@@ -274,6 +274,45 @@ TEST(StartUp, HelpFromTheCommandLineEndsTheProgram) {
   }
 }
 
+// Whether the output holds a window operation 8 (CSI 8 ; rows ; columns t).
+bool askedToResize(const std::string& output) {
+  for (std::size_t at = output.find("\x1b[8;"); at != std::string::npos;
+       at = output.find("\x1b[8;", at + 1)) {
+    const std::size_t end = output.find_first_not_of("0123456789;", at + 4);
+    if (end != std::string::npos && output[end] == 't') return true;
+  }
+  return false;
+}
+
+// The help screen, shown just before the program ends, needs no more of the
+// terminal than its rows and the one its cursor is left on: rows 1 to 22. It
+// shows in any terminal with those, asking none to grow.
+TEST(StartUp, HelpShowsInAnyTerminalWithTheRowsItUses) {
+  struct Case {
+    console::TerminalSize size;
+    bool shown;
+  };
+  const Case cases[] = {{{25, 80}, true},  {{24, 80}, true},  {{22, 80}, true},
+                        {{24, 120}, true}, {{21, 80}, false}, {{30, 79}, false}};
+  for (const Case& c : cases) {
+    const std::string size = std::to_string(c.size.columns) + "x" + std::to_string(c.size.rows);
+    fakes::ShownWorld w({"/H"});
+    w.terminal.terminalSize = c.size;
+    w.shown = fakes::MiniTerminal(c.size.rows, c.size.columns);
+    EXPECT_EQ(w.runUntilEnd([&] { startUp(w.io); }), 0) << size;
+    EXPECT_EQ(askedToResize(w.terminal.output), !c.shown) << size;
+    if (!c.shown) continue;
+    w.catchUp();
+    EXPECT_TRUE(w.shown.faults.empty()) << size << ": " << w.shown.faults.front();
+    EXPECT_EQ(trimmedRight(w.shownRow(1)), std::string(19, ' ') + "Quarndellix Sequence Game")
+        << size;
+    EXPECT_EQ(trimmedRight(w.shownRow(21)), std::string(19, ' ') + "up to the erroneous entry.")
+        << size;
+    EXPECT_EQ(w.shown.row(), 22) << size;
+    EXPECT_EQ(w.shown.column(), 1) << size;
+  }
+}
+
 // The board of the first game depends on the time of day at start.
 TEST(StartUp, SeedsTheShuffleFromTheClock) {
   auto firstBoard = [](double timeOfDay) {

@@ -2,9 +2,9 @@
 // sequences a renderer may use (cursor moves, SGR colours, erasing, cursor
 // visibility, UTF-8 text) with deferred wrap. It records as faults whatever
 // would mean different things on different terminals: relative moves and
-// writes while a wrap is pending, a line feed that would scroll, control
-// bytes written as text, sequences outside that set. Cells start as '.' in
-// default colours. Rows and columns are 1-based.
+// writes while a wrap is pending, a line feed that would scroll, a move
+// below the last row, control bytes written as text, sequences outside that
+// set. Cells start as '.' in default colours. Rows and columns are 1-based.
 #pragma once
 
 #include <algorithm>
@@ -145,6 +145,7 @@ class MiniTerminal {
     }
     switch (final) {
       case 'H':
+        if (param(0, 1) > rows_) faults.push_back("a move below the last row");
         row_ = std::min(param(0, 1), rows_);
         column_ = std::min(param(1, 1), columns_);
         break;

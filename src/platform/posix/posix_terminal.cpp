@@ -56,6 +56,16 @@ constexpr int deathSignals[] = {
 };
 constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
+// The signals the terminal itself raises, from its keys and its hang-up. A
+// parent that started the program with one of them ignored meant it so (as
+// nohup does with SIGHUP, and a shell without job control with SIGINT and
+// SIGQUIT for a background command): those stay ignored.
+constexpr int terminalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTSTP};
+
+// The status of a start without a terminal, and of an end by a hang-up
+// while SIGHUP is ignored: the terminal is gone then.
+constexpr int noTerminalStatus = 1;
+
 // The same for each real-time signal, whose numbers the C library knows
 // only at run time.
 template <typename Action>
@@ -93,6 +103,7 @@ struct Shared {
   volatile sig_atomic_t touched = 0;  // something has been written
   volatile sig_atomic_t repaint = 0;  // the screen must be painted anew
   volatile sig_atomic_t resized = 1;  // the size must be read again
+  bool hangUpIgnored = false;         // SIGHUP was ignored at the start
   int wakeRead = -1;                  // the wake-up pipe, both ends non-blocking
   int wakeWrite = -1;
 };
@@ -182,6 +193,19 @@ void setHandler(int signal, void (*handler)(int)) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART | (isFault(signal) ? SA_ONSTACK : 0);
   ::sigaction(signal, &action, nullptr);
+}
+
+bool ignored(int signal) {
+  struct sigaction current{};
+  return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+// setHandler, except for a signal from the terminal that is ignored.
+void takeSignal(int signal, void (*handler)(int)) {
+  const bool fromTerminal = std::find(std::begin(terminalSignals), std::end(terminalSignals),
+                                      signal) != std::end(terminalSignals);
+  if (fromTerminal && ignored(signal)) return;
+  setHandler(signal, handler);
 }
 
 void reraise(int signal) {
@@ -300,7 +324,7 @@ PosixTerminal::PosixTerminal() {
         "This program needs an interactive terminal of at least 80x25: standard input and "
         "output must be a terminal.\n";
     (void)!::write(STDERR_FILENO, message, sizeof message - 1);
-    std::_Exit(1);
+    std::_Exit(noTerminalStatus);
   }
   utf8_ = localeIsUtf8();
   const char* term = std::getenv("TERM");
@@ -326,8 +350,9 @@ PosixTerminal::PosixTerminal() {
   shared.parkLength = {};
   openWakePipe();
   setUpAlternateStack();
-  forEachDeathSignal([](int signal) { setHandler(signal, onDeathSignal); });
-  setHandler(SIGTSTP, onStopSignal);
+  shared.hangUpIgnored = ignored(SIGHUP);
+  forEachDeathSignal([](int signal) { takeSignal(signal, onDeathSignal); });
+  takeSignal(SIGTSTP, onStopSignal);
   setHandler(SIGCONT, onContinueSignal);
   setHandler(SIGWINCH, onWindowChange);
   std::set_terminate(onTerminate);
@@ -336,6 +361,11 @@ PosixTerminal::PosixTerminal() {
 
   shared.active = 1;
   ::tcsetattr(STDIN_FILENO, TCSANOW, &shared.raw);
+  // A parent may have left signals blocked, and threads started from here
+  // on inherit this thread's mask: the program's own are let through, and
+  // any already pending are taken now, with the terminal in raw mode.
+  const sigset_t taken = handledSignals();
+  ::pthread_sigmask(SIG_UNBLOCK, &taken, nullptr);
 }
 
 PosixTerminal::~PosixTerminal() {
@@ -385,8 +415,12 @@ std::string PosixTerminal::read(int waitMilliseconds) {
     } else if (bytes.empty() &&
                ((n < 0 && errno == EIO) || (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)))) {
       // The terminal hung up, whether or not a SIGHUP came with it: the
-      // program ends as that signal would end it.
-      onDeathSignal(SIGHUP);
+      // program ends as that signal would end it, or, with SIGHUP ignored,
+      // with the status of a start without a terminal.
+      if (!shared.hangUpIgnored) onDeathSignal(SIGHUP);
+      giveBackTerminal();
+      shared.active = 0;
+      std::_Exit(noTerminalStatus);
     }
     return bytes;
   }

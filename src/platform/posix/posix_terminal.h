@@ -9,6 +9,11 @@
 // gone (the terminal hung up, with or without a SIGHUP) ends it as SIGHUP
 // would. SIGTSTP puts the terminal back and stops; SIGCONT takes raw mode
 // again, keeping what was typed, and asks for a repaint, as SIGWINCH does.
+// SIGHUP, SIGINT, SIGQUIT and SIGTSTP, when the program starts with them
+// ignored, stay ignored; with SIGHUP ignored, input that is gone ends it
+// with status 1. The signals
+// it handles are unblocked on the thread that makes it: the main thread,
+// before any other starts, so that every later thread inherits that.
 // Only one PosixTerminal may exist at a time.
 #pragma once
 
