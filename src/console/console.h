@@ -9,8 +9,9 @@
 //
 // Input is taken one event a pass, in the order the terminal sent it: each
 // pollKey gives the oldest key, or applies the oldest mouse report to the
-// pointer and gives no key. With nothing queued, pollKey waits on the
-// terminal until input comes, a signal needs handling, or the next moment
+// pointer and gives no key. A press reported away from where the pointer
+// was last reported takes two passes: the pointer's arrival, then the press. With nothing queued,
+// pollKey waits on the terminal until input comes, a signal needs handling, or the next moment
 // something is due (a held ESC, the presenter's size request, the moment the
 // caller named with wakeAtClock).
 // Calls outside an operation's domain are clamped (rows to 1-25, columns to
@@ -101,6 +102,7 @@ class Console {
   int inputWaitMilliseconds() const;
   double timeOfDay(double monotonic) const;
   void applyMouseEvent(const MouseEvent& event);
+  bool pressedElsewhere(const MouseEvent& event) const;
 
   Terminal& terminal_;
   TimeSource& time_;

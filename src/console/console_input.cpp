@@ -48,10 +48,23 @@ Text Console::pollKey() {
     return {};
   }
   if (events_.empty()) return {};
+  if (const auto& mouse = events_.front().mouse; mouse && pressedElsewhere(*mouse)) {
+    // The pointer was where a button went down before it went down, even if
+    // the terminal did not say so (mlterm stops reporting motion after a
+    // key; a terminal without motion tracking never reports it): as a
+    // polled pointer would, this pass sees it arrive and the next the press.
+    applyMouseEvent(MouseEvent{mouse->column, mouse->row, MouseEvent::Action::Motion, -1});
+    return {};
+  }
   InputEvent event = std::move(events_.front());
   events_.pop_front();
   if (event.mouse) applyMouseEvent(*event.mouse);
   return event.key ? std::move(*event.key) : Text{};
+}
+
+bool Console::pressedElsewhere(const MouseEvent& event) const {
+  return event.action == MouseEvent::Action::Press &&
+         (event.column != pointer_.column || event.row != pointer_.row);
 }
 
 // Until the first moment due: held bytes given up, the presenter's next

@@ -1,6 +1,6 @@
 // The key decoder: the escape sequences terminals send, in one table for each
 // form of sequence (CSI final, SS3 final, CSI number ~, the Linux console's
-// CSI [ letter, ESC with a letter or digit), with the PC scan codes of
+// CSI [ letter), with the PC scan codes of
 // console/keys.h, and a parser that takes the held bytes and says, for the
 // first of them, one of:
 // a complete event, complete but nothing to report (swallowed), or partial
@@ -8,7 +8,7 @@
 // cursor forms (CSI and SS3), its modifier forms (ESC [ 1 ; 5 A, ESC [ 5 ; 5 ~),
 // the VT220 editing keys, the Linux console's function keys (ESC [ [ A) and
 // rxvt's own forms (ESC [ 2 ^, ESC [ a, ESC O a), plus SGR 1006 and X10
-// mouse reports.
+// mouse reports; control strings are dropped to their end.
 #include "console/key_decoder.h"
 
 #include <array>
@@ -184,12 +184,6 @@ constexpr std::array linuxConsoleKeys = {
     FinalKey{'E', SpecialKey::F5, 0},
 };
 
-// Alt with a letter or digit: ESC then the character (xterm's metaSendsEscape,
-// every terminal's default for Alt). PC scan codes by letter a-z, then 0-9.
-constexpr std::array<int, 26> altLetterCodes = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                                49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-constexpr std::array<int, 10> altDigitCodes = {129, 120, 121, 122, 123, 124, 125, 126, 127, 128};
-
 // A sequence whose parameters run longer than this is not one a terminal
 // sends for a key; it is dropped up to its final byte.
 constexpr std::size_t longestSequence = 32;
@@ -229,11 +223,12 @@ bool cancelsSequence(unsigned char b) {
 }
 
 struct Step {
-  enum class Kind { Event, Nothing, Partial, StartSkip };
+  enum class Kind { Event, Nothing, Partial, StartSkip, StartString };
   Kind kind = Kind::Nothing;
-  std::size_t length = 0;  // bytes consumed (Event, Nothing, StartSkip)
+  std::size_t length = 0;  // bytes consumed (Event, Nothing, StartSkip, StartString)
   InputEvent event;
   bool loneEscape = false;  // Partial: only an ESC is held
+  bool bellEnds = false;    // StartString: an OSC, which BEL may end too
 };
 
 Step keyStep(std::size_t length, std::optional<Text> key) {
@@ -253,6 +248,15 @@ Step mouseStep(std::size_t length, std::optional<MouseEvent> mouse) {
     step.kind = Step::Kind::Event;
     step.event.mouse = mouse;
   }
+  return step;
+}
+
+// A control string begins: everything up to its terminator goes.
+Step startString(std::size_t length, bool bellEnds) {
+  Step step;
+  step.kind = Step::Kind::StartString;
+  step.length = length;
+  step.bellEnds = bellEnds;
   return step;
 }
 
@@ -453,6 +457,11 @@ Step parseSs3(std::string_view bytes) {
   return keyStep(i + 1, std::nullopt);
 }
 
+// The second byte of ESC P, ESC X, ESC ], ESC ^ and ESC _, which open a
+// DCS, SOS, OSC, PM and APC string; OSC is the one BEL may end.
+constexpr std::string_view stringIntroducers = "PX]^_";
+constexpr char oscIntroducer = ']';
+
 Step parseEscape(std::string_view bytes) {
   if (bytes.size() == 1) {
     Step step = partial();
@@ -464,18 +473,21 @@ Step parseEscape(std::string_view bytes) {
   if (second == 'O') return parseSs3(bytes);
   // The Linux console sends ESC Tab for Shift-Tab.
   if (second == '\t') return keyStep(2, specialKeyText(SpecialKey::BackTab, 0));
-  // A second ESC: the first was a key of its own.
-  if (second == escape) return keyStep(1, Text(1, escape));
-  if (second >= 'a' && second <= 'z') {
-    return keyStep(2, scanCodeKey(altLetterCodes[static_cast<std::size_t>(second - 'a')]));
+  if (stringIntroducers.find(second) != std::string_view::npos) {
+    return startString(2, second == oscIntroducer);
   }
-  if (second >= 'A' && second <= 'Z') {
-    return keyStep(2, scanCodeKey(altLetterCodes[static_cast<std::size_t>(second - 'A')]));
-  }
-  if (second >= '0' && second <= '9') {
-    return keyStep(2, scanCodeKey(altDigitCodes[static_cast<std::size_t>(second - '0')]));
-  }
-  return keyStep(2, std::nullopt);
+  // Any other byte starts nothing the decoder reads: the ESC is a key of its
+  // own, and that byte is read anew. So ESC and a key that come in one read
+  // (GNU screen holds a lone ESC until the next key) are those two keys, and
+  // Alt with a letter, which terminals send as ESC and the letter, is too.
+  return keyStep(1, Text(1, escape));
+}
+
+// The C1 controls that open a string, as UTF-8 brings them: DCS, SOS, OSC,
+// PM and APC.
+constexpr char32_t c1Osc = 0x9D;
+bool opensString(char32_t c) {
+  return c == 0x90 || c == 0x98 || c == c1Osc || c == 0x9E || c == 0x9F;
 }
 
 // One UTF-8 encoded character; bytes starts with a byte of 0x80 or more.
@@ -509,6 +521,7 @@ Step parseUtf8(std::string_view bytes) {
     if (b < min || b > max) return keyStep(i, std::nullopt);
     codePoint = (codePoint << 6) | (b & 0x3FU);
   }
+  if (opensString(codePoint)) return startString(length, codePoint == c1Osc);
   const auto code = cp437FromUnicode(codePoint);
   return keyStep(length, code ? std::optional(Text(1, static_cast<char>(*code))) : std::nullopt);
 }
@@ -557,6 +570,12 @@ void KeyDecoder::append(std::string_view bytes, double now) {
 
 void KeyDecoder::advance(double now) {
   if (skippingSequence_ && now - lastArrival_ >= sequenceSeconds) skippingSequence_ = false;
+  if (string_ != ControlString::None && now - lastArrival_ >= sequenceSeconds) {
+    // A string left unended: it goes, with the ESC or UTF-8 lead byte that
+    // may have been waiting for the byte after it.
+    string_ = ControlString::None;
+    buffer_.clear();
+  }
   decode(now);
 }
 
@@ -568,17 +587,54 @@ std::optional<InputEvent> KeyDecoder::next() {
 }
 
 bool KeyDecoder::holding() const {
-  return !buffer_.empty();
+  return !buffer_.empty() || string_ != ControlString::None;
 }
 
 double KeyDecoder::holdDeadline() const {
-  return lastArrival_ +
-         (buffer_.size() == 1 && buffer_[0] == escape ? loneEscapeSeconds : sequenceSeconds);
+  const bool loneEscape =
+      string_ == ControlString::None && buffer_.size() == 1 && buffer_[0] == escape;
+  return lastArrival_ + (loneEscape ? loneEscapeSeconds : sequenceSeconds);
+}
+
+// Drops the bytes of the string under way from the front of `bytes`, up to
+// and with its terminator: ST (ESC \, or C2 9C, ST in UTF-8), BEL for an
+// OSC, or CAN or SUB, which cancel it. An ESC before anything but \ ends
+// the string too, and is left to start what follows. Returns how many bytes
+// went; the string is still under way when a last ESC or C2 waits for the
+// byte that says what it is, or when the bytes ran out first.
+std::size_t KeyDecoder::dropStringBytes(std::string_view bytes) {
+  constexpr unsigned char bell = 0x07;
+  constexpr unsigned char c1Lead = 0xC2;
+  constexpr unsigned char c1St = 0x9C;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (cancelsSequence(b) || (b == bell && string_ == ControlString::Osc)) {
+      string_ = ControlString::None;
+      return i + 1;
+    }
+    if (b != static_cast<unsigned char>(escape) && b != c1Lead) continue;
+    if (i + 1 == bytes.size()) return i;
+    const auto after = static_cast<unsigned char>(bytes[i + 1]);
+    if ((b == c1Lead && after == c1St) || (b != c1Lead && after == '\\')) {
+      string_ = ControlString::None;
+      return i + 2;
+    }
+    if (b != c1Lead) {
+      string_ = ControlString::None;
+      return i;
+    }
+  }
+  return bytes.size();
 }
 
 void KeyDecoder::decode(double now) {
   std::size_t pos = 0;
   while (pos < buffer_.size()) {
+    if (string_ != ControlString::None) {
+      pos += dropStringBytes(std::string_view(buffer_).substr(pos));
+      if (string_ != ControlString::None) break;
+      continue;
+    }
     if (skippingSequence_) {
       const auto b = static_cast<unsigned char>(buffer_[pos]);
       if (isParameterByte(b) || isIntermediateByte(b)) {
@@ -604,6 +660,9 @@ void KeyDecoder::decode(double now) {
                                    now - carriageReturnAt_ < enterPairSeconds;
     carriageReturnAt_ = rest[0] == '\r' ? now : -1.0;
     if (step.kind == Step::Kind::StartSkip) skippingSequence_ = true;
+    if (step.kind == Step::Kind::StartString) {
+      string_ = step.bellEnds ? ControlString::Osc : ControlString::Other;
+    }
     if (step.kind == Step::Kind::Event && !secondHalfOfEnter) {
       events_.push_back(std::move(step.event));
     }

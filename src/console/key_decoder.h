@@ -13,6 +13,12 @@
 // short of its end after that is dropped whole. Those times run out only
 // while the terminal is seen to have nothing more: bytes found already
 // waiting (feedWaiting) continue what is held, however long it was held.
+//
+// Control strings (OSC, DCS, APC, PM, SOS: a terminal's replies to queries,
+// often to another program's, come late) go whole, whatever their length,
+// up to their terminator, and are given up, as a begun sequence is, after
+// 500 ms of quiet. An ESC that starts nothing the decoder reads is key 27,
+// and the byte after it is read anew.
 #pragma once
 
 #include <cstddef>
@@ -64,12 +70,17 @@ class KeyDecoder {
   double holdDeadline() const;
 
  private:
+  // A control string (OSC, DCS, APC, PM, SOS) under way, dropped as it comes.
+  enum class ControlString { None, Osc, Other };
+
   void append(std::string_view bytes, double now);
   void decode(double now);
+  std::size_t dropStringBytes(std::string_view bytes);
 
-  std::string buffer_;              // bytes not yet decoded
-  double lastArrival_ = 0.0;        // when the newest held byte arrived
-  bool skippingSequence_ = false;   // inside an overlong sequence, dropping to its end
+  std::string buffer_;             // bytes not yet decoded
+  double lastArrival_ = 0.0;       // when the newest held byte arrived
+  bool skippingSequence_ = false;  // inside an overlong sequence, dropping to its end
+  ControlString string_ = ControlString::None;
   double carriageReturnAt_ = -1.0;  // when the last byte, a CR, arrived; -1 otherwise
   std::deque<InputEvent> events_;
 };

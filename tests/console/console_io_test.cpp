@@ -355,7 +355,9 @@ TEST(MouseReporting, SwitchesOnAgainAfterARepaintRequest) {
 
 TEST(MouseReporting, ReportsNeverBecomeKeysAndPressesAreLatched) {
   Rig rig;
-  rig.terminal.type("\x1b[<0;30;7M\x1b[<0;30;7m");
+  rig.terminal.type("\x1b[<35;30;7M\x1b[<0;30;7M\x1b[<0;30;7m");
+  EXPECT_EQ(rig.console.pollKey(), "") << "the motion";
+  EXPECT_EQ(rig.console.readPointer().buttons, 0);
   EXPECT_EQ(rig.console.pollKey(), "");
   PointerState p = rig.console.readPointer();
   EXPECT_EQ(p.column, 30);

@@ -181,17 +181,22 @@ const std::vector<Case>& cases() {
        {scan(keys::Up), scan(keys::Down), scan(keys::Right), scan(keys::Left)}},
       {"rxvt ctrl arrows", "\x1bOa\x1bOc", {scan(keys::CtrlUp), scan(keys::CtrlRight)}},
       {"application keypad", "\x1bOp\x1bOy\x1bOk\x1bOM", {"'0'", "'9'", "'+'", "#13"}},
-      // Alt with a letter or digit.
-      {"alt letters", "\x1bx\x1bQ", {"scan45", "scan16"}},
-      {"alt digits",
-       "\x1b"
-       "1\x1b"
-       "0",
-       {"scan120", "scan129"}},
-      // ESC on its own.
+      // ESC on its own, and ESC before a byte that starts nothing: ESC, then
+      // that byte read anew. GNU screen sends a lone ESC with the next key,
+      // and Alt with a key is ESC and the key.
       {"lone escape", "\x1b", {"#27"}},
       {"two escapes", "\x1b\x1b", {"#27", "#27"}},
       {"escape then arrow", "\x1b\x1b[A", {"#27", scan(keys::Up)}},
+      {"escape then letters", "\x1by\x1bY\x1bn", {"#27", "'y'", "#27", "'Y'", "#27", "'n'"}},
+      {"escape then digit, punctuation, space",
+       "\x1b"
+       "1\x1b;\x1b ",
+       {"#27", "'1'", "#27", "';'", "#27", "' '"}},
+      {"escape then enter, backspace, a control key",
+       "\x1b\r\x1b\x7f\x1b\x01",
+       {"#27", "#13", "#27", "#8", "#27", "#1"}},
+      {"escape then a UTF-8 letter", "\x1b\xc3\xa9", {"#27", "#130"}},
+      {"escape then the end of a string", "\x1b\\q", {"#27", "'\\'", "'q'"}},
       // Keys with no PC code and sequences no key sends are swallowed whole.
       {"unknown tilde number", "\x1b[99~q", {"'q'"}},
       {"unknown final", "\x1b[1;5Xq", {"'q'"}},
@@ -200,7 +205,6 @@ const std::vector<Case>& cases() {
       {"focus in and out", "\x1b[I\x1b[Oq", {"'q'"}},
       {"bracketed paste marks", "\x1b[200~a\x1b[201~", {"'a'"}},
       {"begin key has no code", "\x1b[E\x1bOEq", {"'q'"}},
-      {"alt punctuation", "\x1b;q", {"'q'"}},
       {"unknown SS3", "\x1bOzq", {"'q'"}},
       {"arrow with a count", "\x1b[2Aq", {"'q'"}},
       {"sequence broken by a control byte", "\x1b[1\x01", {"#1"}},
@@ -216,6 +220,39 @@ const std::vector<Case>& cases() {
       {"unfinished SS3 at the end", "\x1bO", {}},
       {"overlong parameters", "\x1b[" + std::string(100, '1') + "Ab", {"'b'"}},
       {"overlong SS3 parameters", "\x1bO" + std::string(100, '1') + "Ab", {"'b'"}},
+      // Control strings go whole, to their terminator: ST (ESC \ or, in
+      // UTF-8, C2 9C), BEL for an OSC; CAN and SUB cancel one, and an ESC
+      // before anything but \ ends it and starts what follows.
+      {"OSC colour reply ended by ST", "\x1b]11;rgb:0/0/0\x1b\\g", {"'g'"}},
+      {"OSC ended by BEL", "\x1b]11;rgb:0000/0000/0000\x07r", {"'r'"}},
+      {"OSC ended by ST in UTF-8", "\x1b]0;title\xc2\x9cq", {"'q'"}},
+      {"DCS XTVERSION reply", "\x1bP>|xterm(380)\x1b\\g", {"'g'"}},
+      {"DCS not ended by BEL", "\x1bP1$r0m\x07x\x1b\\y", {"'y'"}},
+      {"APC, PM and SOS",
+       "\x1b_Gi=1;OK\x1b\\a\x1b^private\x1b\\b\x1bXstring\x1b\\c",
+       {"'a'", "'b'", "'c'"}},
+      {"strings opened by C1 controls in UTF-8",
+       "\xc2\x9d"
+       "11;rgb:0/0/0\x07"
+       "a\xc2\x90>|st\xc2\x9c"
+       "b",
+       {"'a'", "'b'"}},
+      {"a lone 9C is a continuation byte, not ST",
+       "\x1b]0;\xc3\x9c\x9c"
+       "br\x1b\\q",
+       {"'q'"}},
+      {"UTF-8 text inside a string",
+       "\x1b]2;\xc3\x9c"
+       "ber \xe2\x96\xba\x07q",
+       {"'q'"}},
+      {"CAN cancels a string", "\x1b]11;rgb\x18q", {"'q'"}},
+      {"SUB cancels a string", "\x1bP>|xt\x1aq", {"'q'"}},
+      {"ESC ends a string and starts a sequence", "\x1b]11;rgb\x1b[Aq", {scan(keys::Up), "'q'"}},
+      {"ESC ends a string and is a key", "\x1bPxyz\x1byq", {"#27", "'y'", "'q'"}},
+      {"a string far longer than any reply",
+       "\x1b]52;c;" + std::string(10000, 'A') + "\x07q",
+       {"'q'"}},
+      {"string with no end", "\x1b]11;rgb:0/0/0", {}},
       // Several keys in one read.
       {"keys around an arrow", "a\x1b[Bb", {"'a'", scan(keys::Down), "'b'"}},
       // Mouse reports: SGR 1006.
@@ -300,7 +337,8 @@ TEST(KeyDecoder, HonoursItsTimeouts) {
        {{0.0, "\x1b[1;", {}}, {0.499, "", {}}, {0.5, "", {}}, {0.6, "x", {"'x'"}}}},
       {"a key after the ESC wait ran out keeps the ESC",
        {{0.0, "\x1b", {}}, {0.050, "x", {"#27", "'x'"}}}},
-      {"a key within the ESC wait makes an Alt key", {{0.0, "\x1b", {}}, {0.010, "x", {"scan45"}}}},
+      {"a key within the ESC wait is ESC and the key",
+       {{0.0, "\x1b", {}}, {0.010, "x", {"#27", "'x'"}}}},
       {"ESC ESC: the first at once, the second after the wait",
        {{0.0, "\x1b\x1b", {"#27"}}, {0.041, "", {"#27"}}}},
       {"UTF-8 split across reads", {{0.0, "\xc3", {}}, {0.2, "\xa9", {"#130"}}}},
@@ -317,6 +355,17 @@ TEST(KeyDecoder, HonoursItsTimeouts) {
        {{0.0, "\r", {"#13"}}, {0.001, "\n", {}}, {0.002, "\n", {"#13"}}}},
       {"CR NUL is one enter", {{0.0, std::string("\r\0", 2), {"#13"}}}},
       {"CR, then later LF, is two enters", {{0.0, "\r", {"#13"}}, {0.2, "\n", {"#13"}}}},
+      {"string split across reads",
+       {{0.0, "\x1b", {}},
+        {0.01, "]11;rgb:0", {}},
+        {0.02, "/0/0\x1b", {}},
+        {0.03, "\\g", {"'g'"}}}},
+      {"ST split after its ESC in UTF-8",
+       {{0.0, "\x1bP>|xterm\xc2", {}}, {0.01, "\x9cg", {"'g'"}}}},
+      {"a string given up after 500 ms of quiet",
+       {{0.0, "\x1b]11;rgb", {}}, {0.499, "", {}}, {0.5, "", {}}, {0.6, "g", {"'g'"}}}},
+      {"a string given up with its last ESC",
+       {{0.0, "\x1b]11;rgb\x1b", {}}, {0.5, "", {}}, {0.6, "\\g", {"'\\'", "'g'"}}}},
       {"mouse report split in the middle",
        {{0.0, "\x1b[<0;1", {}}, {0.1, "2;7", {}}, {0.2, "M", {"press0@12,7"}}}},
   };
@@ -361,10 +410,10 @@ TEST(KeyDecoder, TakesBytesAlreadyWaitingBeforeAHoldRunsOut) {
        {{0.0, arrived, "\x1b[<0;3", {}}, {0.7, waiting, "0;7M", {"press0@30,7"}}}},
       {"a UTF-8 character's last byte",
        {{0.0, arrived, "\xc3", {}}, {0.8, waiting, "\xa9", {"#130"}}}},
-      // On purpose: nothing tells an ESC and a letter waiting together from
-      // Alt with the letter, which is what a terminal sends at once.
-      {"a letter waiting behind an ESC is an Alt key",
-       {{0.0, arrived, "\x1b", {}}, {0.3, waiting, "x", {"scan45"}}}},
+      {"a letter waiting behind an ESC is ESC and the letter",
+       {{0.0, arrived, "\x1b", {}}, {0.3, waiting, "y", {"#27", "'y'"}}}},
+      {"a string's end waiting behind it, long after",
+       {{0.0, arrived, "\x1b]11;rgb:0/0", {}}, {0.9, waiting, "/0\x1b\\g", {"'g'"}}}},
       {"the wait counts again from the bytes found",
        {{0.0, arrived, "\x1b", {}},
         {0.5, waiting, "\x1b", {"#27"}},

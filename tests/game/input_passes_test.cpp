@@ -77,8 +77,12 @@ TEST(InputPasses, OneReadIsJudgedAsTheEventsOneByOne) {
        {pointerOver(20), pressOver(20), releaseOver(20)},
        {{20}, 20}},
       {"motion onto a book, then SPACE", {pointerOver(20), " "}, {{20}, 20}},
-      // The press comes in the pass in which the pointer reaches a new slot.
-      {"one report that moves and presses", {pressOver(20), releaseOver(20)}, {{}, 20}},
+      // A press away from where the pointer was reported: it was over the
+      // slot before its button went down, and the slot is picked.
+      {"a click with no motion before it", {pressOver(20), releaseOver(20)}, {{20}, 20}},
+      {"a click away from the last motion",
+       {pointerOver(40), pressOver(20), releaseOver(20)},
+       {{20}, 20}},
       // The quit prompt reads keys only; its pass of the press picks nothing.
       {"ESC, a click at the quit prompt, N",
        {keys::escape, pressOver(4), releaseOver(4), "n"},

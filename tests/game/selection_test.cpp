@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "game/board.h"
 #include "game/board_check.h"
 #include "support/game_rig.h"
@@ -224,20 +226,24 @@ TEST(Pointer, FollowingAndClicking) {
   EXPECT_FALSE(g.hintShowing);
 }
 
-// One report that carries both a new position and a press: its pass moves
-// the cursor and does not pick.
-TEST(Pointer, APressInThePassThatMovesTheCursorDoesNotPick) {
-  GameRig rig;
-  rig.newGame(fakes::orderWith({}));
-  const auto [column, row] = over(20);
-  rig.then(fakes::clickAt(column, row));
-  rig.inspect([&] {
-    EXPECT_EQ(rig.w.state.cursorSlot, 20);
-    EXPECT_EQ(rig.w.state.errorCount, 0);
-  });
-  rig.then(fakes::clickAt(column, row));
-  EXPECT_TRUE(rig.select());
-  EXPECT_EQ(rig.w.state.cursorSlot, 20);
+// mlterm 3.9, recorded: after a key it reports one pointer motion and no
+// more, so a click on a book comes where no motion went. The pointer was
+// over the book before its button went down: the click picks it, also
+// after a wrong pick, whose hint it takes down on the way.
+TEST(Pointer, AClickWhereNoMotionWentPicks) {
+  std::vector<int> first;
+  for (int book = 2; book <= 27; ++book) first.push_back(book);
+  first.push_back(1);  // Genesis on slot 30, at column 24, row 12
+  GameRig rig(RigOptions{GameMode::Intermediate});
+  rig.newGame(fakes::orderWith(first));
+  ASSERT_EQ(rig.slotOf(1), 30);
+  rig.then(" ").inspect([&] { EXPECT_TRUE(rig.w.state.hintShowing) << "book 2 was picked"; });
+  rig.then("\x1b[<35;60;15M").then("\x1b[<0;24;12M\x1b[<0;24;12m");
+  ASSERT_FALSE(rig.play());
+  const GameState& g = rig.w.state;
+  EXPECT_EQ(g.nextBook, 2) << "Genesis was picked";
+  EXPECT_EQ(g.errorCount, 1);
+  EXPECT_EQ(g.cursorSlot, 30);
 }
 
 TEST(Pointer, HeldButtonPicksOnceUntilReleased) {

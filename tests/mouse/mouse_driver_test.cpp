@@ -165,6 +165,7 @@ TEST(MouseSlot, UnmovedCallsStillTrackTheButtons) {
 TEST(MouseSlot, NotInUseTouchesNothing) {
   for (std::int16_t buttons : {std::int16_t{0}, std::int16_t{1}, std::int16_t{-1}}) {
     Driver d;
+    d.report(fakes::pointerAt(25, 2));
     d.report(fakes::pressAt(25, 2));
     std::int16_t newlyPressed = 77;
     EXPECT_EQ(d.w.mouse.mouseSlot(buttons, newlyPressed), 0) << buttons << " buttons";

@@ -140,8 +140,7 @@ test('the end of the program silences a tune at once', async () => {
   const decoy = target === board.firstUnplaced() ? target + 1 : board.firstUnplaced();
   for (const key of path(board.cursorSlot(), decoy)) await page.keyboard.press(key);
   // Three wrong picks in a row queue three tunes, about 0.45 s of sound;
-  // ESC and Y (once the prompt shows, or ESC y would read as Alt-Y) end the
-  // program while they sound.
+  // ESC and, once the prompt shows, Y end the program while they sound.
   for (const key of ['Space', 'ArrowDown', 'ArrowUp', 'Space', 'ArrowDown', 'ArrowUp', 'Space']) {
     await page.keyboard.press(key);
   }

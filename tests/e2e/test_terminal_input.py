@@ -1,0 +1,122 @@
+"""What terminals send besides keys, through the real game in a
+pseudo-terminal: replies to queries (another program's, come late) that
+must go whole, ESC together with the next key in one read as GNU screen
+sends it, and a click as mlterm reports it. Rows and columns are 1-based."""
+
+import unittest
+
+import harness
+from board_layout import slot_column, slot_row
+from harness import ENTER, ESC, Session
+from test_game_play import whole_board
+
+MENU_PROMPT = "When ready, press <O>ption change, <R>eview or <G>ame."
+MODE_PROMPT = "Select new mode <E>xpert, <I>ntermediate, <B>eginner, or <RETURN>:"
+EXPERT_PARAGRAPH = "You have selected the Expert mode, so you get no clues if you make a"
+BEGINNER_PARAGRAPH = "In the Beginner Mode, if you make a wrong selection, I will help you"
+
+# Replies a terminal writes into the input, each with the letters of the
+# menus in it (r and g of "rgb", the b that selects Beginner).
+REPLIES = [
+    ("OSC 11 ended by BEL", b"\x1b]11;rgb:0000/0000/0000\x07"),
+    ("OSC 11 ended by ESC \\", b"\x1b]11;rgb:0/0/0\x1b\\"),
+    ("XTVERSION, a DCS ended by ESC \\", b"\x1bP>|xterm(380)\x1b\\"),
+    ("OSC 10 ended by C2 9C, ST in UTF-8", b"\x1b]10;rgb:ffff/ffff/ffff\xc2\x9c"),
+]
+
+
+def row(session, number):
+    return session.row_text(number).rstrip()
+
+
+def mode_screen(mode, cursor_shown=True):
+    """The mode screen with this mode selected; the cursor after its prompt,
+    or hidden, as /O shows it before any screen has shown the cursor."""
+    def shown(s):
+        cursor = s.cursor()
+        return row(s, 24) == MODE_PROMPT and row(s, 22) == mode + " Mode selected." and \
+            (cursor == (24, len(MODE_PROMPT) + 1, True) if cursor_shown else not cursor[2])
+    shown.__name__ = "the mode screen, %s selected" % mode
+    return shown
+
+
+def instructions(paragraph):
+    def shown(s):
+        return row(s, 23) == MENU_PROMPT and row(s, 14) == paragraph and \
+            s.cursor() == (23, len(MENU_PROMPT) + 1, True)
+    shown.__name__ = "the instructions, " + paragraph[:30]
+    return shown
+
+
+class TerminalReplies(unittest.TestCase):
+    def game(self, *arguments):
+        session = Session([harness.binary("quarndellix"), *arguments])
+        self.addCleanup(session.close)
+        return session
+
+    def test_a_reply_on_the_instructions_is_no_key(self):
+        s = self.game()
+        s.wait_for(instructions(BEGINNER_PARAGRAPH))
+        for name, reply in REPLIES:
+            with self.subTest(reply=name):
+                # The O behind it in the same read still opens the mode screen.
+                s.send(reply + b"o")
+                s.wait_for(mode_screen("Beginner"))
+                s.send(ENTER)
+                s.wait_for(instructions(BEGINNER_PARAGRAPH))
+        s.send(ESC)
+        self.assertEqual(s.wait_exit(), 0)
+
+    def test_a_reply_on_the_mode_screen_changes_no_mode(self):
+        s = self.game("/E", "/O")
+        s.wait_for(mode_screen("Expert", cursor_shown=False))
+        for name, reply in REPLIES:
+            with self.subTest(reply=name):
+                s.send(reply + ENTER)
+                s.wait_for(instructions(EXPERT_PARAGRAPH))
+                s.send(b"o")
+                s.wait_for(mode_screen("Expert"))
+        s.send(ESC)
+        self.assertEqual(s.wait_exit(), 0)
+
+
+def on_board(session):
+    return session.row_text(22)[9:13] == "TIME" and session.row_text(24)[57:70] == "<ESC> to quit"
+
+
+class EscapeWithTheNextKey(unittest.TestCase):
+    def test_esc_and_y_in_one_read_quit_from_the_board(self):
+        s = Session([harness.binary("quarndellix")])
+        self.addCleanup(s.close)
+        s.wait_for(instructions(BEGINNER_PARAGRAPH))
+        s.send(b"g")
+        s.wait_for(on_board)
+        s.send(ESC + b"y")  # GNU screen: a lone ESC goes out with the next key
+        self.assertEqual(s.wait_exit(), 0)
+        self.assertEqual(row(s, 20), " " * 9 + "Quitting already? (Y/N): Y")
+
+
+class MlTermClick(unittest.TestCase):
+    def test_a_click_where_no_motion_went_picks(self):
+        # mlterm 3.9 under Xvfb, driven by xdotool, recorded: after the key
+        # that starts the game it reports one motion (here over column 60,
+        # which holds no slot) and no more, then the click on the book at
+        # column 24, row 12 (slot 30) with no motion to it.
+        s = Session([harness.binary("game_probe"), "11", "I"])
+        self.addCleanup(s.close)
+        board = whole_board(s, 4)
+        book = {slot: b for b, slot in board.slot_of.items()}[30]
+        self.assertEqual((slot_row(30), slot_column(30) + 3), (12, 24))
+        s.send(b"\x1b[<35;60;15M")
+        s.pump(0.2)
+        s.send(b"\x1b[<0;24;12M\x1b[<0;24;12m")
+        # Books to go and errors: Genesis placed, or a wrong pick counted.
+        expected = ["65", "0"] if book == 1 else ["66", "1"]
+
+        def picked(s):
+            self.assertEqual(s.row_text(21)[20:64].split()[:2], expected)
+        s.expect(picked)
+
+
+if __name__ == "__main__":
+    unittest.main()
