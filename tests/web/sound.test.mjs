@@ -82,7 +82,38 @@ function faultsOf(scheduled, tune, epochTicks) {
 }
 
 const session = servedInBrowser({}, async (browser) => {
-  await browser.page.addInitScript(() => { window.quarndellixRecordAudio = true; });
+  await browser.page.addInitScript(() => {
+    window.quarndellixRecordAudio = true;
+    // With this hash, the audio context's start never settles, as in some
+    // headless browsers; what the page does meanwhile is noted in order.
+    if (location.hash !== '#resume-never-settles') return;
+    const noted = { events: [], resumes: 0 };
+    window.quarndellixNoted = noted;
+    const at = () => performance.now();
+    // Made at the first key, the context starts at rest, and stays so.
+    AudioContext.prototype.resume = function () {
+      noted.resumes += 1;
+      return new Promise(() => {});
+    };
+    window.AudioContext = class extends AudioContext {
+      constructor(...options) {
+        super(...options);
+        this.suspend();
+      }
+    };
+    window.addEventListener('keydown', (event) => {
+      if (event.code === 'Space') noted.events.push({ what: 'space', at: at() });
+    }, { capture: true });
+    // Timers set from here on, and when they fire.
+    const setTimer = window.setTimeout;
+    window.setTimeout = function (callback, delay, ...rest) {
+      const timer = { what: 'timer', delay: delay || 0, setAt: at() };
+      return setTimer.call(window, (...args) => {
+        noted.events.push({ ...timer, at: at() });
+        if (typeof callback === 'function') callback(...args);
+      }, delay, ...rest);
+    };
+  });
 });
 
 test('two wrong picks of one book: tone lengths and frequencies by the tick rules', async () => {
@@ -158,5 +189,41 @@ test('the end of the program silences a tune at once', async () => {
   assert.ok(cut.time < tuneEnd, `silenced at ${cut.time}, the tune ends at ${tuneEnd}`);
   assert.equal(await page.evaluate(() => window.quarndellix.audioSources()), 0);
   await page.waitForFunction(() => window.quarndellix.audioState() === 'suspended');
+  assert.deepEqual(session.browser.errors, []);
+});
+
+test('an audio context that never starts: every hint comes before any timer set after its key', async () => {
+  const { page } = session.browser;
+  await openGame(page, session.server.url, '/I#resume-never-settles');
+  await waitForScreen(page, (r) => row(r, 23).startsWith('When ready, press'), 'the start menu');
+  // The terminal's bytes, each write noted when the page hands it on.
+  await page.evaluate(() => {
+    const { page: bridge } = window.Module;
+    const write = bridge.write;
+    bridge.write = function (bytes) {
+      window.quarndellixNoted.events.push({ what: 'write', at: performance.now() });
+      return write.call(this, bytes);
+    };
+  });
+  await page.keyboard.press('g');
+  let board = await waitForBoard(page, (b) => b.onBoard(), 'the board');
+  const target = board.slotOf(1);
+  const decoy = target === board.firstUnplaced() ? target + 1 : board.firstUnplaced();
+  for (let pick = 1; pick <= 5; ++pick) {
+    const keys = pick === 1 ? path(board.cursorSlot(), decoy) : ['ArrowDown', 'ArrowUp'];
+    for (const key of [...keys, 'Space']) await page.keyboard.press(key);
+    board = await waitForBoard(page, (b) => b.errors() === pick && b.cursorSlot() === 0,
+      `the hint of wrong pick ${pick}`);
+    // From the SPACE to the first write after it (the pick's answer,
+    // its hint): no timer set after the SPACE has fired, the start still pending.
+    const { events, resumes } = await page.evaluate(() => window.quarndellixNoted);
+    const space = events.filter((e) => e.what === 'space').at(-1);
+    const answer = events.find((e) => e.what === 'write' && e.at >= space.at);
+    assert.ok(answer, `pick ${pick}: nothing written after the SPACE`);
+    const fired = events.filter((e) => e.what === 'timer' && e.setAt >= space.at && e.at <= answer.at);
+    assert.deepEqual(fired, [], `pick ${pick}: timers fired before the hint`);
+    assert.ok(resumes >= 1, 'the page never asked the audio context to start');
+    assert.notEqual(await page.evaluate(() => window.quarndellix.audioState()), 'running');
+  }
   assert.deepEqual(session.browser.errors, []);
 });
