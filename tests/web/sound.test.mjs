@@ -116,14 +116,25 @@ const session = servedInBrowser({}, async (browser) => {
   });
 });
 
+// The board of a new game started from the start menu, and a decoy: an
+// unplaced slot whose book is not Genesis, so that picking it is wrong.
+async function boardAndDecoy(page) {
+  await page.keyboard.press('g');
+  const board = await waitForBoard(page, (b) => b.onBoard(), 'the board');
+  const target = board.slotOf(1);
+  return { board, decoy: target === board.firstUnplaced() ? target + 1 : board.firstUnplaced() };
+}
+
+// Opens the game with a query and waits for the start menu.
+async function toStartMenu(page, query = '') {
+  await openGame(page, session.server.url, query);
+  await waitForScreen(page, (r) => row(r, 23).startsWith('When ready, press'), 'the start menu');
+}
+
 test('two wrong picks of one book: tone lengths and frequencies by the tick rules', async () => {
   const { page } = session.browser;
-  await openGame(page, session.server.url);
-  await waitForScreen(page, (r) => row(r, 23).startsWith('When ready, press'), 'the start menu');
-  await page.keyboard.press('g');
-  let board = await waitForBoard(page, (b) => b.onBoard(), 'the board');
-  const target = board.slotOf(1);
-  const decoy = target === board.firstUnplaced() ? target + 1 : board.firstUnplaced();
+  await toStartMenu(page);
+  let { board, decoy } = await boardAndDecoy(page);
   for (let pick = 1; pick <= 2; ++pick) {
     // Onto the decoy (off it and back the second time) and SPACE.
     const keys = pick === 1 ? path(board.cursorSlot(), decoy) : ['ArrowDown', 'ArrowUp'];
@@ -163,12 +174,8 @@ test('two wrong picks of one book: tone lengths and frequencies by the tick rule
 
 test('the end of the program silences a tune at once', async () => {
   const { page } = session.browser;
-  await openGame(page, session.server.url, '/E');
-  await waitForScreen(page, (r) => row(r, 23).startsWith('When ready, press'), 'the start menu');
-  await page.keyboard.press('g');
-  const board = await waitForBoard(page, (b) => b.onBoard(), 'the board');
-  const target = board.slotOf(1);
-  const decoy = target === board.firstUnplaced() ? target + 1 : board.firstUnplaced();
+  await toStartMenu(page, '/E');
+  const { board, decoy } = await boardAndDecoy(page);
   for (const key of path(board.cursorSlot(), decoy)) await page.keyboard.press(key);
   // Three wrong picks in a row queue three tunes, about 0.45 s of sound;
   // ESC and Y (once the prompt shows, or ESC y would read as Alt-Y) end the
@@ -194,8 +201,7 @@ test('the end of the program silences a tune at once', async () => {
 
 test('an audio context that never starts: every hint comes before any timer set after its key', async () => {
   const { page } = session.browser;
-  await openGame(page, session.server.url, '/I#resume-never-settles');
-  await waitForScreen(page, (r) => row(r, 23).startsWith('When ready, press'), 'the start menu');
+  await toStartMenu(page, '/I#resume-never-settles');
   // The terminal's bytes, each write noted when the page hands it on.
   await page.evaluate(() => {
     const { page: bridge } = window.Module;
@@ -205,10 +211,7 @@ test('an audio context that never starts: every hint comes before any timer set 
       return write.call(this, bytes);
     };
   });
-  await page.keyboard.press('g');
-  let board = await waitForBoard(page, (b) => b.onBoard(), 'the board');
-  const target = board.slotOf(1);
-  const decoy = target === board.firstUnplaced() ? target + 1 : board.firstUnplaced();
+  let { board, decoy } = await boardAndDecoy(page);
   for (let pick = 1; pick <= 5; ++pick) {
     const keys = pick === 1 ? path(board.cursorSlot(), decoy) : ['ArrowDown', 'ArrowUp'];
     for (const key of [...keys, 'Space']) await page.keyboard.press(key);
