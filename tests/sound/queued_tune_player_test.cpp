@@ -309,6 +309,18 @@ TEST(TunePlayback, ThePlaybackThreadIsStartedAtTheFirstTuneAndSetUpBeforeTheOutp
   });
 }
 
+// Before the first tune there is no playback to answer: the end action
+// does not wait for one, on a clock that never moves.
+TEST(TunePlayback, TheEndActionBeforeAnyTuneReturnsAtOnce) {
+  withinTimeLimit("end before any tune", 20s, [] {
+    RecordingPlayer p;
+    p.player->endAction()();
+    EXPECT_FALSE(p.player->started());
+    EXPECT_EQ(p.output->drains().size(), 0u);
+    p.output->removeLimit();
+  });
+}
+
 TEST(TunePlayback, EndActionOutlivingThePlayerDoesNothing) {
   std::function<void()> action;
   {
