@@ -15,18 +15,28 @@ clock, at most 1 a second on a screen with one (the board, and the quit
 prompt beside the running clock). A screen over its target is reported as
 such; the script exits 0 all the same, as it only reports.
 
-QUARNDELLIX_IDLE_SECONDS sets the seconds per screen (default 20)."""
+QUARNDELLIX_IDLE_SECONDS sets the seconds per screen (default 20).
 
+Then the board after a tune, with ALSA's default device a private
+PulseAudio server (tests/e2e/pulse_server.py): a wrong pick, and from the
+end of its tune (0.12 s after the pick) 10 s counted, against the board
+without a tune under the same server, the clock's floor, in pairs. Target:
+at most 1.2 times the floor, in the median of the pairs."""
+
+import glob
 import os
+import statistics
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 
+import pulse_server  # noqa: E402
 from proc_usage import idle, ratio, reference_editor  # noqa: E402
 from pty_session import GAME, PtySession  # noqa: E402
-from screen_player import ScreenPlayer  # noqa: E402
+from screen_player import BOOKS, ScreenPlayer  # noqa: E402
 
 SECONDS = float(os.environ.get("QUARNDELLIX_IDLE_SECONDS", "20"))
 SETTLE = 0.5  # quiet before the count starts, so that drawing is over
@@ -95,15 +105,96 @@ SCREENS = [
 ]
 
 
-def measure(argv, bring_there):
-    session = PtySession(argv)
+def thread_switches(pid):
+    """{thread id: voluntary context switches} of the threads alive now."""
+    found = {}
+    for status in glob.glob(f"/proc/{pid}/task/*/status"):
+        try:
+            with open(status) as stream:
+                for line in stream:
+                    if line.startswith("voluntary_ctxt_switches"):
+                        found[status.split("/")[4]] = int(line.split()[1])
+        except FileNotFoundError:
+            pass  # ended while the others were read
+    return found
+
+
+def wakeups_thread_by_thread(session, seconds, look_every=0.02):
+    """The wake-ups of every thread over seconds, threads that start or end
+    meanwhile included: each is looked at every look_every s (the looks
+    wake nothing in the program), a thread that ends counted to its last
+    look."""
+    pid = session.process.pid
+    first = thread_switches(pid)
+    last = dict(first)
+    deadline = time.perf_counter() + seconds
+    while (left := deadline - time.perf_counter()) > 0:
+        session.read_some(min(left, look_every))
+        last.update(thread_switches(pid))
+    return sum(count - first.get(tid, 0) for tid, count in last.items())
+
+
+def measure(argv, bring_there, seconds=SECONDS, env=None, settle=SETTLE, count=idle):
+    saved = dict(os.environ)
+    if env is not None:
+        os.environ.clear()
+        os.environ.update(env)
+    try:
+        session = PtySession(argv)
+    finally:
+        os.environ.clear()
+        os.environ.update(saved)
     try:
         bring_there(session)
-        session.wait_for(lambda _: True, settle=SETTLE)
-        return idle(session, SECONDS)
+        session.wait_for(lambda _: True, settle=settle)
+        return count(session, seconds)
     finally:
         session.process.kill()
         session.finish()
+
+
+AFTER_TUNE_SECONDS = 10.0
+TUNE_PLAYED = 0.12  # s from the pick: the first error tune lasts 110 ms, heard a few ms late
+SOUND_PAIRS = 3
+SOUND_TARGET = 1.2
+
+
+def to_board_after_a_tune(s):
+    """The board, and a wrong pick: the book under the cursor, or the one
+    below it when that is the next book."""
+    to_board(s)
+    player = ScreenPlayer(s)
+    s.wait_for(lambda _: player.whole() and player.cursor_slot() != 0)
+    slot = player.cursor_slot()
+    if player.name_at(slot) == BOOKS[player.next_book() - 1]:
+        s.send("\x1b[B")
+        s.wait_for(lambda _: player.whole() and player.cursor_slot() not in (0, slot))
+    s.send(" ")
+    s.wait_for(lambda _: player.whole() and player.errors() == 1)
+
+
+def after_a_tune():
+    """The board after a tune against the board alone, both with a sound
+    server; the exit status of the comparison."""
+    reason = pulse_server.missing()
+    if reason:
+        print(f"  board after a tune with a sound server: not measured, {reason}")
+        return 0
+    pairs = []
+    with pulse_server.PulseServer() as server:
+        for _ in range(SOUND_PAIRS):
+            floor = measure([GAME], to_board, AFTER_TUNE_SECONDS, server.env(),
+                            count=wakeups_thread_by_thread)
+            tune = measure([GAME], to_board_after_a_tune, AFTER_TUNE_SECONDS, server.env(),
+                           settle=TUNE_PLAYED, count=wakeups_thread_by_thread)
+            pairs.append((tune, floor))
+    median = statistics.median(t / f for t, f in pairs if f) if all(f for _, f in pairs) else 0
+    verdict = "within target" if median <= SOUND_TARGET else "over target"
+    print(f"  board after a tune, sound server: wake-ups in {AFTER_TUNE_SECONDS:g} s "
+          + ", ".join(f"{t} against {f}" for t, f in pairs)
+          + f" (the board without a tune, the clock's floor); median of the pairs {median:.2f}x"
+          f" (target <= {SOUND_TARGET:g}x): {verdict}")
+    return 0
 
 
 def main():
@@ -138,7 +229,7 @@ def main():
         print(f"  (n/a: {name}'s {' and '.join(zero)} measured 0, so there is no ratio)")
     print("idle wake-ups: " + ("every screen within target" if not over
                                 else "over target on " + ", ".join(over)))
-    return 0
+    return after_a_tune()
 
 
 if __name__ == "__main__":

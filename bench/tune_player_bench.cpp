@@ -10,7 +10,7 @@
 #include "console/sound/null_output.h"
 #include "console/sound/queued_tune_player.h"
 #include "console/sound/synth.h"
-#include "support/instant_clock.h"
+#include "support/manual_sound_clock.h"
 #include "support/recording_output.h"
 
 namespace sound {
@@ -22,8 +22,8 @@ constexpr const char* errorTune = "MB o3 L48 C<GE-C";
 
 // The usual case: playback idle, waiting for the next tune.
 void playTuneWhileIdle(benchmark::State& state) {
-  fakes::InstantClock clock;
-  QueuedTunePlayer player(std::make_unique<NullOutput>(clock));
+  fakes::ManualSoundClock clock;
+  QueuedTunePlayer player(std::make_unique<NullOutput>(clock), clock);
   for (auto _ : state) {
     player.playTune(errorTune);
     state.PauseTiming();
@@ -90,7 +90,7 @@ BENCHMARK(synthesiseOneSecond)->Unit(benchmark::kMicrosecond);
 // Three seconds through the null output on the real clock: how far the end
 // is from where the sample count says (one period is 10.7 ms).
 void nullOutputPacing(benchmark::State& state) {
-  SteadyPacingClock clock;
+  Clock& clock = steadyClock();
   const unsigned rate = 48000;
   const std::vector<std::int16_t> block(512);
   const std::size_t blocks = 3 * rate / block.size();

@@ -74,6 +74,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The game loads libasound at its first tune and plays silent without it, so
+# the library is recommended rather than found by the shared-library
+# dependencies (Debian 13's libasound2t64 provides libasound2).
+if(QUARNDELLIX_WITH_ALSA)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libasound2)
+endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${QUARNDELLIX_DIRECTORY_PERMISSIONS})
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)

@@ -10,7 +10,6 @@
 #include "layout/board_layout.h"
 #include "mouse/mouse_driver.h"
 #include "platform/web/page_bridge.h"
-#include "platform/web/web_audio_sink.h"
 #include "platform/web/web_terminal.h"
 #include "platform/web/web_tune_player.h"
 #include "screens/start_up.h"
@@ -22,10 +21,9 @@ int main(int argc, char* argv[]) {
   platform::WebClock clock;
   console::Console console(terminal, clock, std::vector<std::string>(argv + 1, argv + argc));
   mouse::MouseDriver mouse(console);
-  platform::WebAudioSink audio;
-  platform::WebTunePlayer tunes(audio);
+  const auto tunes = platform::makeTunePlayer();
   // Every way out of the program silences the tunes first.
-  console.registerEndAction(tunes.endAction());
-  game::Services io{console, mouse, tunes};
+  console.registerEndAction(tunes->endAction());
+  game::Services io{console, mouse, *tunes};
   screens::startUp(io);
 }

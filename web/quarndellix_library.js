@@ -4,7 +4,8 @@
 // write to, the input bytes that have arrived, and the audio context.
 //
 // The waiting functions suspend the program through Asyncify and give the
-// browser its thread back until an input byte or the timer wakes them.
+// browser its thread back until an input byte or the timer wakes them;
+// nothing waits for the audio context.
 
 mergeInto(LibraryManager.library, {
   // Wakes the program; the exit it may come to unwinds its stack with an
@@ -60,11 +61,18 @@ mergeInto(LibraryManager.library, {
       now.getMilliseconds() / 1000;
   },
 
-  audioOpen__deps: ['$quarndellixResume'],
+  // Never waits: a context that is not running is asked to start, and what
+  // is scheduled meanwhile sounds once it runs (or never, if it does not).
   audioOpen: function () {
-    return Asyncify.handleSleep(function (wakeUp) {
-      Module.page.audio.open().then(quarndellixResume(wakeUp));
-    });
+    const context = Module.page.audio.context;
+    if (!context || context.state === 'closed') return 0;
+    if (context.state !== 'running') context.resume().catch(function () {});
+    return context.sampleRate;
+  },
+
+  audioRunning: function () {
+    const context = Module.page.audio.context;
+    return context !== null && context.state === 'running';
   },
 
   audioTime: function () {

@@ -4,7 +4,9 @@ measurements taken on that recording.
 
 The server runs with a runtime directory of its own (XDG_RUNTIME_DIR and
 PULSE_RUNTIME_PATH), no autospawn, one null sink at 48 kHz mono that never
-rewinds, and is ended by its process id. Programs started with env() reach
+rewinds (or, when asked for, does, as the module's default has it), and is
+ended by its process id; it can be killed and started again on the same
+socket while its clients run. Programs started with env() reach
 it as ALSA's default device, through a private ALSA configuration read after
 the system's. The recording is the sink's monitor, taken by parec as raw
 signed 16-bit mono at 48 kHz.
@@ -51,7 +53,8 @@ def _end(process, timeout=5.0):
 class PulseServer:
     """A private PulseAudio daemon with a null sink; use as a context manager."""
 
-    def __init__(self):
+    def __init__(self, rewinds=False):
+        self.rewinds = rewinds
         self.directory = tempfile.mkdtemp(prefix="quarndellix-pulse-")
         self.runtime = os.path.join(self.directory, "runtime")
         os.mkdir(self.runtime, 0o700)
@@ -80,13 +83,21 @@ class PulseServer:
         return env
 
     def __enter__(self):
+        self.start()
+        return self
+
+    def start(self):
+        """Starts the daemon and waits until it answers."""
         script = os.path.join(self.directory, "server.pa")
         with open(script, "w") as f:
             f.write("load-module module-native-protocol-unix socket=%s\n" % self.socket)
-            f.write("load-module module-null-sink sink_name=%s rate=%d channels=1 norewinds=1\n"
-                    % (SINK, RATE))
+            f.write("load-module module-null-sink sink_name=%s rate=%d channels=1%s\n"
+                    % (SINK, RATE, "" if self.rewinds else " norewinds=1"))
             f.write("set-default-sink %s\n" % SINK)
-        log = open(self.log, "wb")
+        # A socket left by a daemon that was killed.
+        if os.path.exists(self.socket):
+            os.unlink(self.socket)
+        log = open(self.log, "ab")
         self.process = subprocess.Popen(
             ["pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--disallow-exit",
              "--use-pid-file=no", "--realtime=no", "--high-priority=no",
@@ -100,10 +111,17 @@ class PulseServer:
             if os.path.exists(self.socket) and subprocess.run(
                     ["pactl", "info"], env=self.env(), stdout=subprocess.DEVNULL,
                     stderr=subprocess.DEVNULL).returncode == 0:
-                return self
+                return
             time.sleep(0.05)
         self.__exit__(None, None, None)
         raise RuntimeError("the PulseAudio server did not start:\n" + self.server_log())
+
+    def kill(self):
+        """Kills the daemon (SIGKILL, by its id) as a crash would, leaving
+        its clients connected to nothing."""
+        os.kill(self.process.pid, signal.SIGKILL)
+        self.process.wait()
+        self.process = None
 
     def __exit__(self, *exc):
         if self.process is not None:

@@ -1,5 +1,8 @@
 // A small program for the sound timing tests: the tune player on the real
-// sound device, driven by a script of steps given as arguments.
+// sound device, driven by a script of steps given as arguments. With
+// "guarded" as the first argument it is the game's own tune player, the
+// device behind its guard (given up when it stalls or fails, made again
+// after the backoff), and writes "device guarded" first.
 //
 // Steps, run in order:
 //   play:TUNE   queues a tune, as a wrong pick does
@@ -20,6 +23,7 @@
 
 #include "console/sound/null_output.h"
 #include "console/sound/queued_tune_player.h"
+#include "platform/posix/posix_tune_player.h"
 #include "platform/posix/sound_device.h"
 
 namespace {
@@ -36,9 +40,8 @@ void holdUntilALine() {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The tune player on the device as it is, which the timing tests measure.
+std::unique_ptr<sound::QueuedTunePlayer> bareTunePlayer() {
   std::unique_ptr<sound::SoundOutput> device = platform::openSoundDevice();
   if (device) {
     std::printf("device alsa %u\n", device->rate());
@@ -48,9 +51,23 @@ int main(int argc, char** argv) {
     std::printf("device none\n");
     device = std::make_unique<sound::NullOutput>();
   }
+  return std::make_unique<sound::QueuedTunePlayer>(std::move(device));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool guarded = argc > 1 && std::string_view(argv[1]) == "guarded";
+  std::unique_ptr<sound::QueuedTunePlayer> tunes;
+  if (guarded) {
+    std::printf("device guarded\n");
+    tunes = platform::makeTunePlayer();
+  } else {
+    tunes = bareTunePlayer();
+  }
   std::fflush(stdout);
-  sound::QueuedTunePlayer player(std::move(device));
-  for (int i = 1; i < argc; ++i) {
+  sound::QueuedTunePlayer& player = *tunes;
+  for (int i = guarded ? 2 : 1; i < argc; ++i) {
     const std::string_view step = argv[i];
     const long long start = microsecondsNow();
     std::printf("%lld %s\n", start, argv[i]);

@@ -1,7 +1,8 @@
 """The real game idle in a pseudo-terminal: it does not wake while nothing is
-due. Counts the context switches of every thread of the process (the main
-thread and the playback thread) over 2 s: none on the instructions screen,
-one wake a second on the board, where the clock steps. A wake is one
+due. Counts the context switches of every thread of the process over 2 s:
+none on the instructions screen, one wake a second on the board, where the
+clock steps. Until the first tune the main thread is the only one; the
+playback thread comes with the first wrong pick. A wake is one
 voluntary switch (the thread waits again); the write of the clock's new
 figure may add an involuntary one, when the kernel's terminal work it queues
 takes the processor from the thread. A resize still wakes
@@ -19,6 +20,7 @@ import unittest
 
 import harness
 from proc_status import context_switches, threads
+from screen_player import ScreenPlayer
 
 MENU_PROMPT = "When ready, press <O>ption change, <R>eview or <G>ame."
 IDLE_SECONDS = 2.0
@@ -46,7 +48,7 @@ class IdleWakeups(unittest.TestCase):
 
     def test_no_wakeups_on_the_instructions_and_one_a_second_beside_the_clock(self):
         s = self.start()
-        self.assertEqual(threads(s.pid), 2, "the main thread and the playback thread")
+        self.assertEqual(threads(s.pid), 1, "a thread besides the main one before any tune")
         self.assertEqual(self.switches_while_idle(s), (0, 0), "instructions screen")
         s.send("g")
         s.wait_for(lambda s: s.row_text(22)[9:13] == "TIME")
@@ -62,6 +64,13 @@ class IdleWakeups(unittest.TestCase):
 
     def test_the_playback_thread_leaves_the_signals_to_the_main_thread(self):
         s = self.start()
+        # A wrong pick: its tune starts the playback thread.
+        s.send("g")
+        player = ScreenPlayer(s, {1: 1})
+        s.wait_for(player.on_board)
+        while player.errors() < 1:
+            s.send(player.move())
+            s.wait_for(player.settled)
 
         def tasks():
             found = {}

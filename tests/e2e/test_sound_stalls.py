@@ -8,7 +8,6 @@ on standard error."""
 import os
 import select
 import shutil
-import subprocess
 import tempfile
 import threading
 import time
@@ -26,13 +25,13 @@ PICK_LIMIT = 10.0        # s for each pick to be counted, on a machine under loa
 
 
 def links_alsa():
-    """Whether the game was built with the ALSA output."""
+    """Whether the game was built with the ALSA output, which loads the
+    library by its name at the first tune."""
     try:
-        linked = subprocess.run(["ldd", harness.binary("quarndellix")], capture_output=True,
-                                text=True, check=False).stdout
+        with open(harness.binary("quarndellix"), "rb") as f:
+            return b"libasound.so.2" in f.read()
     except (OSError, RuntimeError):
         return False
-    return "libasound" in linked
 
 
 class StallingReader(threading.Thread):

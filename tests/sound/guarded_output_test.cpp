@@ -1,8 +1,10 @@
 // The guarded device under the tune player, on a fake device whose open and
-// writes the test holds back: a device that stops taking samples or never
-// opens is given up after the limit, and the queue plays on in paced silence
-// with its rules unchanged; a device that opens late is closed; a healthy
-// one gets every call, on a thread of its own that ran the start hook.
+// writes the test holds back, and a clock the test moves: a device that
+// stops taking samples, fails or never opens is given up after the limit,
+// and the queue plays on in paced silence with its rules unchanged, until the
+// first tune after the backoff makes the device again; a device that opens
+// late is closed; a healthy one gets every call, on a thread of its own that
+// ran the start hook.
 #include "console/sound/guarded_output.h"
 
 #include <gtest/gtest.h>
@@ -16,22 +18,24 @@
 #include <vector>
 
 #include "console/sound/queued_tune_player.h"
+#include "support/manual_sound_clock.h"
 #include "support/recording_output.h"
 #include "support/time_limit.h"
 
 namespace sound {
 namespace {
 
+using fakes::ManualSoundClock;
 using fakes::readyWithin;
 using fakes::RecordingOutput;
 using fakes::withinTimeLimit;
-using Clock = std::chrono::steady_clock;
 
 using namespace std::chrono_literals;
 
 constexpr const char* firstErrorTune = "MB o4 L64 C<GE-C";
 constexpr const char* lastErrorTune = "MB o1 L16 C<C4";
 constexpr auto giveUpAfter = GuardedOutput::defaultGiveUpAfter;
+constexpr auto retryAfter = GuardedOutput::defaultRetryAfter;
 
 double secondsOf(const char* tune, int times = 1) {
   TuneSettings settings;
@@ -42,8 +46,17 @@ double secondsOf(const char* tune, int times = 1) {
   return static_cast<double>(ticks) * 2048.0 / 1193182;
 }
 
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
+double seconds(Clock::Time t) {
+  return std::chrono::duration<double>(t).count();
+}
+
+std::uint64_t samplesOf(const char* tune) {
+  TuneSettings settings;
+  std::vector<TunePart> parts;
+  readTune(tune, settings, parts);
+  std::uint64_t ticks = 0;
+  for (const TunePart& part : parts) ticks += static_cast<std::uint64_t>(part.ticks);
+  return ticksToSamples(ticks, 48000);
 }
 
 // What the test and the device's thread share; the fake device and its
@@ -51,8 +64,8 @@ double secondsSince(Clock::time_point start) {
 struct DeviceSide {
   RecordingOutput recording;  // the device's samples; its limit holds writes back
   unsigned rate = 48000;
-  bool missing = false;               // the factory finds no device
-  std::size_t failsAfter = SIZE_MAX;  // frames taken before the device fails for good
+  bool missing = false;                            // the factory finds no device
+  std::atomic<std::size_t> failsAfter = SIZE_MAX;  // frames taken before the device fails
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -115,12 +128,24 @@ GuardedOutput::Factory factoryOf(const std::shared_ptr<DeviceSide>& side) {
 struct GuardedPlayer {
   GuardedPlayer() : side(std::make_shared<DeviceSide>()) {}
   void start() {
-    auto owned = std::make_unique<GuardedOutput>(factoryOf(side), [s = side] {
-      std::lock_guard lock(s->mutex);
-      s->hookRanOn = std::this_thread::get_id();
-    });
+    auto owned = std::make_unique<GuardedOutput>(
+        factoryOf(side),
+        [s = side] {
+          std::lock_guard lock(s->mutex);
+          s->hookRanOn = std::this_thread::get_id();
+        },
+        clock);
     output = owned.get();
-    player = std::make_unique<QueuedTunePlayer>(std::move(owned));
+    player = std::make_unique<QueuedTunePlayer>(std::move(owned), clock);
+  }
+  // Plays a tune and waits until it has been played out.
+  void playOut(const char* tune) {
+    player->playTune(tune);
+    player->queue().waitUntilPlayedOut();
+  }
+  int openings() {
+    std::lock_guard lock(side->mutex);
+    return side->openings;
   }
   ~GuardedPlayer() {
     side->recording.removeLimit();
@@ -130,6 +155,7 @@ struct GuardedPlayer {
   GuardedPlayer& operator=(const GuardedPlayer&) = delete;
 
   std::shared_ptr<DeviceSide> side;
+  ManualSoundClock clock;
   GuardedOutput* output = nullptr;
   std::unique_ptr<QueuedTunePlayer> player;
 };
@@ -137,38 +163,49 @@ struct GuardedPlayer {
 // More parts than the queue holds: the program waits for room, as before.
 constexpr int tunesInARow = 6;
 
-TEST(GuardedOutput, ADeviceThatStopsTakingSamplesIsGivenUpAndTheQueuePlaysOnInSilence) {
+TEST(GuardedOutput, ADeviceThatStopsTakingSamplesIsGivenUpAndMadeAgainAfterTheBackoff) {
   withinTimeLimit("stalled write", 60s, [] {
     GuardedPlayer p;
     const std::uint64_t taken = 2 * 512;
-    p.side->recording.limitTo(taken);  // and never more
+    p.side->recording.limitTo(taken);  // and no more until the test says so
     p.start();
-    const auto start = Clock::now();
+    const Clock::Time start = p.clock.now();
     auto program = std::async(std::launch::async, [&] {
       for (int i = 0; i < tunesInARow; ++i) p.player->playTune(lastErrorTune);
     });
     ASSERT_TRUE(p.side->recording.waitUntilHeldBack(10s));
-    const auto stuck = Clock::now();
-    ASSERT_TRUE(readyWithin(program, 30s)) << "the program still waits for room";
+    ASSERT_TRUE(readyWithin(program, 10s)) << "24 parts waited for room";
+    // Playback waits for the write the device is stuck in, up to the limit.
+    ASSERT_TRUE(p.clock.waitUntilWaiting(1, 10s));
+    p.clock.advance(giveUpAfter - 1ms);
+    ASSERT_TRUE(p.clock.waitUntilWaiting(1, 10s));
+    EXPECT_FALSE(p.output->silent()) << "given up before the limit";
+    p.clock.advance(1ms);
     p.player->queue().waitUntilPlayedOut();
-    const double afterStuck = secondsSince(stuck);
 
     EXPECT_TRUE(p.output->silent());
     EXPECT_EQ(p.side->recording.samples().size(), taken);
-    // The limit, then the rest of the tunes in real time: all but the blocks
-    // the device took and the one it was stuck on. The limit began before
-    // the test saw the write held back, and after the start.
-    const double limit = std::chrono::duration<double>(giveUpAfter).count();
+    // The limit, then the rest of the tunes at their pace: all but the
+    // blocks the device took and the one it was stuck on.
     const double rest = secondsOf(lastErrorTune, tunesInARow) - 3 * 512 / 48000.0;
-    EXPECT_GE(secondsSince(start), limit + rest - 0.002);
-    EXPECT_LE(afterStuck, limit + rest + 10.0);
+    EXPECT_NEAR(seconds(p.clock.now() - start), seconds(giveUpAfter) + rest, 0.001);
 
-    // Later tunes go to the silence too, at their pace.
-    const auto again = Clock::now();
-    p.player->playTune(lastErrorTune);
-    p.player->queue().waitUntilPlayedOut();
-    EXPECT_GE(secondsSince(again), secondsOf(lastErrorTune) - 0.002);
+    // Before the backoff has run out, tunes go to the silence too, at their pace.
+    const Clock::Time again = p.clock.now();
+    p.playOut(lastErrorTune);
+    EXPECT_NEAR(seconds(p.clock.now() - again), secondsOf(lastErrorTune), 0.001);
     EXPECT_EQ(p.side->recording.samples().size(), taken);
+    EXPECT_EQ(p.openings(), 1);
+
+    // The stuck write returns at last, and the device is closed; after the
+    // backoff the next tune makes a new one and is heard whole.
+    p.side->recording.removeLimit();
+    EXPECT_TRUE(p.side->waitUntil(10s, [&] { return p.side->closed; })) << "the stuck device kept";
+    p.clock.advance(retryAfter);
+    p.playOut(firstErrorTune);
+    EXPECT_FALSE(p.output->silent());
+    EXPECT_EQ(p.openings(), 2);
+    EXPECT_EQ(p.side->recording.samples().size(), taken + 512 + samplesOf(firstErrorTune));
   });
 }
 
@@ -181,12 +218,17 @@ TEST(GuardedOutput, TheEndActionKeepsItsLimitWhileTheDeviceIsStuck) {
     p.start();
     p.player->playTune(lastErrorTune);
     ASSERT_TRUE(p.side->recording.waitUntilHeldBack(10s));
-    const auto cutting = Clock::now();
-    p.player->endAction()();
-    // silenceLimit and no more, but for a machine under load.
-    EXPECT_LT(secondsSince(cutting), 0.25 + 2.0);
+    auto ending = std::async(std::launch::async, [&] { p.player->endAction()(); });
+    // Playback waits for the device, the end action for playback.
+    ASSERT_TRUE(p.clock.waitUntilWaiting(2, 10s));
+    p.clock.advance(QueuedTunePlayer::silenceLimit - 1ms);
+    ASSERT_TRUE(p.clock.waitUntilWaiting(2, 10s));
+    EXPECT_FALSE(readyWithin(ending, 0ms)) << "the end action gave up before its limit";
+    p.clock.advance(1ms);
+    ASSERT_TRUE(readyWithin(ending, 10s)) << "the end action outlasted its limit";
     EXPECT_EQ(p.player->queue().size(), 0u);
     auto destroying = std::async(std::launch::async, [&] { p.player.reset(); });
+    p.clock.advance(giveUpAfter);
     EXPECT_TRUE(readyWithin(destroying, 10s)) << "taking the player down waits for the device";
   });
 }
@@ -194,32 +236,41 @@ TEST(GuardedOutput, TheEndActionKeepsItsLimitWhileTheDeviceIsStuck) {
 // An open that never returns holds up neither the start nor the program:
 // nothing opens before the first tune; the parts queued meanwhile wait for
 // the open, which is given up after the limit, and are then paced in
-// silence. The device that opens at last is closed unused.
+// silence. The device that opens at last is closed unused, and the first
+// tune after the backoff opens one again.
 TEST(GuardedOutput, AnOpenThatDoesNotReturnIsGivenUpAndALateDeviceClosed) {
   withinTimeLimit("stalled open", 60s, [] {
     GuardedPlayer p;
     p.side->openHeld = true;
     p.start();
-    EXPECT_FALSE(p.side->waitUntil(200ms, [&] { return p.side->openings > 0; }))
-        << "opened before the first tune";
-    const auto start = Clock::now();
+    EXPECT_EQ(p.openings(), 0) << "opened before the first tune";
+    EXPECT_FALSE(p.player->started());
+    const Clock::Time start = p.clock.now();
     auto program = std::async(std::launch::async, [&] {
       for (int i = 0; i < tunesInARow; ++i) p.player->playTune(firstErrorTune);
     });
     ASSERT_TRUE(p.side->waitUntil(10s, [&] { return p.side->openings == 1; }));
-    // 48 parts: the program waits only for room in the queue.
+    // Playback waits for the open, the program for room: 48 parts.
+    ASSERT_TRUE(p.clock.waitUntilWaiting(2, 10s));
+    p.clock.advance(giveUpAfter);
     ASSERT_TRUE(readyWithin(program, 30s));
     p.player->queue().waitUntilPlayedOut();
     EXPECT_TRUE(p.output->silent());
-    // The open's limit, then every part but the first block's in real time.
-    EXPECT_GE(secondsSince(start), std::chrono::duration<double>(giveUpAfter).count() +
-                                       secondsOf(firstErrorTune, tunesInARow) - 512 / 48000.0 -
-                                       0.002);
+    // The open's limit, then every part but the first block's at its pace.
+    EXPECT_NEAR(seconds(p.clock.now() - start),
+                seconds(giveUpAfter) + secondsOf(firstErrorTune, tunesInARow) - 512 / 48000.0,
+                0.001);
 
     p.side->releaseOpen();
     EXPECT_TRUE(p.side->waitUntil(10s, [&] { return p.side->closed; })) << "a late device kept";
     EXPECT_EQ(p.side->recording.samples().size(), 0u);
-    EXPECT_EQ(p.side->openings, 1);
+    EXPECT_EQ(p.openings(), 1);
+
+    p.clock.advance(retryAfter);
+    p.playOut(firstErrorTune);
+    EXPECT_FALSE(p.output->silent());
+    EXPECT_EQ(p.openings(), 2);
+    EXPECT_EQ(p.side->recording.samples().size(), samplesOf(firstErrorTune));
   });
 }
 
@@ -238,11 +289,10 @@ TEST(GuardedOutput, ADeviceMissingOrAtAnotherRateLeavesPacedSilence) {
       p.side->missing = c.missing;
       p.side->rate = c.rate;
       p.start();
-      const auto start = Clock::now();
-      p.player->playTune(lastErrorTune);
-      p.player->queue().waitUntilPlayedOut();
+      const Clock::Time start = p.clock.now();
+      p.playOut(lastErrorTune);
       EXPECT_TRUE(p.output->silent()) << c.what;
-      EXPECT_GE(secondsSince(start), secondsOf(lastErrorTune) - 0.002) << c.what;
+      EXPECT_NEAR(seconds(p.clock.now() - start), secondsOf(lastErrorTune), 0.001) << c.what;
       EXPECT_EQ(p.side->recording.samples().size(), 0u) << c.what;
       if (!c.missing) {
         EXPECT_TRUE(p.side->waitUntil(10s, [&] { return p.side->closed; })) << c.what;
@@ -251,22 +301,37 @@ TEST(GuardedOutput, ADeviceMissingOrAtAnotherRateLeavesPacedSilence) {
   }
 }
 
-// A device that fails for good while it plays (ALSA cannot recover it): the
-// rest of the tune and the tunes after it are paced in silence, and the
-// device is closed.
-TEST(GuardedOutput, ADeviceThatFailsForGoodLeavesPacedSilence) {
+// A device that fails while it plays (ALSA cannot recover it, the sound
+// server has gone): the rest of the tune and the tunes after it are paced
+// in silence, and the device is closed. The first tune once the backoff has
+// run out makes the device again.
+TEST(GuardedOutput, ADeviceThatFailsLeavesPacedSilenceUntilTheBackoffHasRunOut) {
   withinTimeLimit("failed device", 60s, [] {
     GuardedPlayer p;
     p.side->failsAfter = 512;
     p.start();
-    const auto start = Clock::now();
+    const Clock::Time start = p.clock.now();
     p.player->playTune(lastErrorTune);
-    p.player->playTune(lastErrorTune);
-    p.player->queue().waitUntilPlayedOut();
+    p.playOut(lastErrorTune);
     EXPECT_TRUE(p.output->silent());
     EXPECT_EQ(p.side->recording.samples().size(), 512u);
-    EXPECT_GE(secondsSince(start), secondsOf(lastErrorTune, 2) - 512 / 48000.0 - 0.002);
+    // The block the device took before it failed may be paced again.
+    EXPECT_GE(seconds(p.clock.now() - start), secondsOf(lastErrorTune, 2) - 512 / 48000.0 - 0.001);
+    EXPECT_LE(seconds(p.clock.now() - start), secondsOf(lastErrorTune, 2) + 0.001);
     EXPECT_TRUE(p.side->waitUntil(10s, [&] { return p.side->closed; })) << "the failed device kept";
+
+    // Within the backoff: silence, and no new device.
+    p.playOut(firstErrorTune);
+    EXPECT_EQ(p.openings(), 1);
+    EXPECT_EQ(p.side->recording.samples().size(), 512u);
+
+    // After it, the device works again.
+    p.side->failsAfter = SIZE_MAX;
+    p.clock.advance(retryAfter);
+    p.playOut(firstErrorTune);
+    EXPECT_FALSE(p.output->silent());
+    EXPECT_EQ(p.openings(), 2);
+    EXPECT_EQ(p.side->recording.samples().size(), 512u + samplesOf(firstErrorTune));
   });
 }
 
@@ -277,10 +342,8 @@ TEST(GuardedOutput, AHealthyDeviceGetsEveryCallOnAThreadOfItsOwn) {
   withinTimeLimit("healthy device", 60s, [] {
     GuardedPlayer p;
     p.start();
-    p.player->playTune(firstErrorTune);
-    p.player->queue().waitUntilPlayedOut();
-    p.player->playTune(lastErrorTune);
-    p.player->queue().waitUntilPlayedOut();
+    p.playOut(firstErrorTune);
+    p.playOut(lastErrorTune);
     EXPECT_FALSE(p.output->silent());
     TuneSettings settings;
     std::vector<TunePart> parts;

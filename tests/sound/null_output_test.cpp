@@ -12,7 +12,7 @@ namespace {
 
 using std::chrono::nanoseconds;
 
-class LateClock final : public PacingClock {
+class LateClock final : public Clock {
  public:
   // lateness(n): how late the n-th real sleep wakes up.
   explicit LateClock(std::function<nanoseconds(int)> lateness) : lateness_(std::move(lateness)) {}
@@ -21,6 +21,11 @@ class LateClock final : public PacingClock {
     deadlines.push_back(t);
     if (t <= now_) return;  // already past: returns at once
     now_ = t + lateness_(sleeps_++);
+  }
+  // The null output never waits on a condition.
+  bool waitUntil(std::unique_lock<std::mutex>&, std::condition_variable&, Time,
+                 const std::function<bool()>& ready) override {
+    return ready();
   }
   void advance(nanoseconds d) { now_ += d; }
 

@@ -1,5 +1,6 @@
 // The tune player with its playback thread, on the recording and the null
-// output: what is heard, when playTune returns, and the end action.
+// output and a clock moved by hand: what is heard, when playTune returns,
+// when the output stands by, and the end action.
 #include "console/sound/queued_tune_player.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 #include <vector>
 
 #include "console/sound/null_output.h"
-#include "support/instant_clock.h"
+#include "support/manual_sound_clock.h"
 #include "support/recording_output.h"
 #include "support/time_limit.h"
 #include "support/world.h"
@@ -19,6 +20,7 @@
 namespace sound {
 namespace {
 
+using fakes::ManualSoundClock;
 using fakes::readyWithin;
 using fakes::RecordingOutput;
 using fakes::withinTimeLimit;
@@ -41,14 +43,17 @@ std::uint64_t totalSamples(const std::vector<TunePart>& parts, unsigned rate) {
   return ticksToSamples(ticks, rate);
 }
 
+// The clock moves only when a test moves it, so the output stands by only
+// when a test says so.
 struct RecordingPlayer {
   explicit RecordingPlayer(
       std::chrono::milliseconds standByAfter = QueuedTunePlayer::defaultStandByAfter) {
     auto owned = std::make_unique<RecordingOutput>();
     output = owned.get();
     output->limitTo(0);  // playback waits at its first block until a test lets it go
-    player = std::make_unique<QueuedTunePlayer>(std::move(owned), standByAfter);
+    player = std::make_unique<QueuedTunePlayer>(std::move(owned), clock, standByAfter);
   }
+  ManualSoundClock clock;
   RecordingOutput* output;
   std::unique_ptr<QueuedTunePlayer> player;
 };
@@ -114,24 +119,38 @@ TEST(TunePlayback, ATuneQueuedWhileTheLastIsHeardFollowsItOnTheNextSample) {
 }
 
 // The output lets go of the device once nothing has sounded for a while
-// after a tune, once each time: after that, and before the first tune,
-// playback waits without a timeout. Tunes closer together keep it; the next
-// tune after it stood by takes it up again and plays whole.
+// after a tune, once each time: after that, and before the first tune, when
+// there is no playback thread at all, playback waits without a timeout.
+// Tunes closer together keep it; the next tune after it stood by takes it up
+// again and plays whole.
 TEST(TunePlayback, TheOutputStandsByOnceNothingHasSoundedForAWhile) {
   withinTimeLimit("standing by", 20s, [] {
-    RecordingPlayer p(300ms);
+    const auto standByAfter = 300ms;
+    RecordingPlayer p(standByAfter);
     p.output->removeLimit();
-    EXPECT_FALSE(p.output->waitUntilStoodBy(1, 900ms)) << "stood by with nothing played";
+    p.clock.advance(900ms);
+    EXPECT_FALSE(p.player->started()) << "a playback thread before the first tune";
+    EXPECT_EQ(p.clock.waiting(), 0u);
 
     p.player->playTune(firstErrorTune);
     p.player->queue().waitUntilPlayedOut();
-    p.player->playTune(firstErrorTune);  // well within the time: the device stays
+    ASSERT_TRUE(p.clock.waitUntilWaiting(1, 5s));
+    p.clock.advance(standByAfter - 1ms);
+    ASSERT_TRUE(p.clock.waitUntilWaiting(1, 5s));
+    p.player->playTune(firstErrorTune);  // within the time: the device stays
     p.player->queue().waitUntilPlayedOut();
     const std::uint64_t end = p.output->samples().size();
+    ASSERT_TRUE(p.clock.waitUntilWaiting(1, 5s));
+    p.clock.advance(standByAfter - 1ms);
+    ASSERT_TRUE(p.clock.waitUntilWaiting(1, 5s));
     EXPECT_EQ(p.output->standBys(), (std::vector<std::uint64_t>{}));
+    p.clock.advance(1ms);
     ASSERT_TRUE(p.output->waitUntilStoodBy(1, 5s)) << "not after the tunes";
     EXPECT_EQ(p.output->standBys(), (std::vector<std::uint64_t>{end}));
-    EXPECT_FALSE(p.output->waitUntilStoodBy(2, 900ms)) << "stood by again after the tunes";
+    ASSERT_TRUE(p.clock.waitUntilWaiting(1, 5s));
+    p.clock.advance(900ms);
+    ASSERT_TRUE(p.clock.waitUntilWaiting(1, 5s));
+    EXPECT_EQ(p.output->standBys().size(), 1u) << "stood by again after the tunes";
 
     p.player->playTune(lastErrorTune);
     p.player->queue().waitUntilPlayedOut();
@@ -238,46 +257,67 @@ TEST(TunePlayback, DestroyingThePlayerStopsTheSoundingNote) {
 }
 
 // Notes, on the output's first use, which thread it is on and whether the
-// thread's start hook had already run there.
+// thread's set-up had already run there.
 class FirstUseNoting final : public Forwarding {
  public:
   explicit FirstUseNoting(RecordingOutput& to) : Forwarding(to) {}
   unsigned rate() const override {
     std::call_once(noted_, [this] {
       thread = std::this_thread::get_id();
-      hookHadRun = hookThread == thread;
+      setUpHadRun = setUpThread == thread;
     });
     return Forwarding::rate();
   }
 
-  std::thread::id hookThread;  // set by the hook
+  std::thread::id setUpThread;  // set by the set-up
   mutable std::thread::id thread;
-  mutable bool hookHadRun = false;
+  mutable bool setUpHadRun = false;
 
  private:
   mutable std::once_flag noted_;
 };
 
 // Where the program sets up what a thread that runs the device's code needs
-// (an alternate signal stack): on the playback thread, before the output.
-TEST(TunePlayback, TheThreadStartHookRunsOnThePlaybackThreadBeforeTheOutput) {
-  withinTimeLimit("start hook", 20s, [] {
+// (its signal mask and an alternate signal stack): around the playback
+// thread, started at the first tune, before it touches the output.
+TEST(TunePlayback, ThePlaybackThreadIsStartedAtTheFirstTuneAndSetUpBeforeTheOutput) {
+  withinTimeLimit("thread set-up", 20s, [] {
     RecordingOutput recording;
     auto owned = std::make_unique<FirstUseNoting>(recording);
     FirstUseNoting& noting = *owned;
-    int runs = 0;
+    int starts = 0;
+    ManualSoundClock clock;
     {
-      QueuedTunePlayer player(std::move(owned), QueuedTunePlayer::defaultStandByAfter, [&] {
-        ++runs;
-        noting.hookThread = std::this_thread::get_id();
-      });
+      QueuedTunePlayer player(std::move(owned), clock, QueuedTunePlayer::defaultStandByAfter,
+                              [&](std::function<void()> body) {
+                                ++starts;
+                                return std::thread([&noting, body = std::move(body)] {
+                                  noting.setUpThread = std::this_thread::get_id();
+                                  body();
+                                });
+                              });
+      EXPECT_EQ(starts, 0);
       player.playTune(firstErrorTune);
       player.queue().waitUntilPlayedOut();
-      EXPECT_EQ(runs, 1);
-      EXPECT_TRUE(noting.hookHadRun) << "the output was used before the hook, or elsewhere";
+      player.playTune(firstErrorTune);
+      player.queue().waitUntilPlayedOut();
+      EXPECT_EQ(starts, 1);
+      EXPECT_TRUE(noting.setUpHadRun) << "the output was used before the set-up, or elsewhere";
       EXPECT_NE(noting.thread, std::this_thread::get_id());
       EXPECT_NE(noting.thread, std::thread::id{});
     }
+  });
+}
+
+// Before the first tune there is no playback to answer: the end action
+// does not wait for one, on a clock that never moves.
+TEST(TunePlayback, TheEndActionBeforeAnyTuneReturnsAtOnce) {
+  withinTimeLimit("end before any tune", 20s, [] {
+    RecordingPlayer p;
+    p.player->endAction()();
+    EXPECT_FALSE(p.player->started());
+    EXPECT_EQ(p.output->drains().size(), 0u);
+    p.output->removeLimit();
   });
 }
 
@@ -294,8 +334,8 @@ TEST(TunePlayback, EndActionOutlivingThePlayerDoesNothing) {
 
 TEST(TunePlayback, NullOutputTakesTheQueueAtTheSamePace) {
   withinTimeLimit("null output", 20s, [] {
-    fakes::InstantClock clock{std::chrono::seconds(100)};
-    QueuedTunePlayer player(std::make_unique<NullOutput>(clock));
+    ManualSoundClock clock{std::chrono::seconds(100)};
+    QueuedTunePlayer player(std::make_unique<NullOutput>(clock), clock);
     const int tunes = 12;  // more parts than the queue holds
     for (int i = 0; i < tunes; ++i) player.playTune(lastErrorTune);
     player.queue().waitUntilPlayedOut();

@@ -82,17 +82,59 @@ function faultsOf(scheduled, tune, epochTicks) {
 }
 
 const session = servedInBrowser({}, async (browser) => {
-  await browser.page.addInitScript(() => { window.quarndellixRecordAudio = true; });
+  await browser.page.addInitScript(() => {
+    window.quarndellixRecordAudio = true;
+    // With this hash, the audio context's start never settles, as in some
+    // headless browsers; what the page does meanwhile is noted in order.
+    if (location.hash !== '#resume-never-settles') return;
+    const noted = { events: [], resumes: 0 };
+    window.quarndellixNoted = noted;
+    const at = () => performance.now();
+    // Made at the first key, the context starts at rest, and stays so.
+    AudioContext.prototype.resume = function () {
+      noted.resumes += 1;
+      return new Promise(() => {});
+    };
+    window.AudioContext = class extends AudioContext {
+      constructor(...options) {
+        super(...options);
+        this.suspend();
+      }
+    };
+    window.addEventListener('keydown', (event) => {
+      if (event.code === 'Space') noted.events.push({ what: 'space', at: at() });
+    }, { capture: true });
+    // Timers set from here on, and when they fire.
+    const setTimer = window.setTimeout;
+    window.setTimeout = function (callback, delay, ...rest) {
+      const timer = { what: 'timer', delay: delay || 0, setAt: at() };
+      return setTimer.call(window, (...args) => {
+        noted.events.push({ ...timer, at: at() });
+        if (typeof callback === 'function') callback(...args);
+      }, delay, ...rest);
+    };
+  });
 });
+
+// The board of a new game started from the start menu, and a decoy: an
+// unplaced slot whose book is not Genesis, so that picking it is wrong.
+async function boardAndDecoy(page) {
+  await page.keyboard.press('g');
+  const board = await waitForBoard(page, (b) => b.onBoard(), 'the board');
+  const target = board.slotOf(1);
+  return { board, decoy: target === board.firstUnplaced() ? target + 1 : board.firstUnplaced() };
+}
+
+// Opens the game with a query and waits for the start menu.
+async function toStartMenu(page, query = '') {
+  await openGame(page, session.server.url, query);
+  await waitForScreen(page, (r) => row(r, 23).startsWith('When ready, press'), 'the start menu');
+}
 
 test('two wrong picks of one book: tone lengths and frequencies by the tick rules', async () => {
   const { page } = session.browser;
-  await openGame(page, session.server.url);
-  await waitForScreen(page, (r) => row(r, 23).startsWith('When ready, press'), 'the start menu');
-  await page.keyboard.press('g');
-  let board = await waitForBoard(page, (b) => b.onBoard(), 'the board');
-  const target = board.slotOf(1);
-  const decoy = target === board.firstUnplaced() ? target + 1 : board.firstUnplaced();
+  await toStartMenu(page);
+  let { board, decoy } = await boardAndDecoy(page);
   for (let pick = 1; pick <= 2; ++pick) {
     // Onto the decoy (off it and back the second time) and SPACE.
     const keys = pick === 1 ? path(board.cursorSlot(), decoy) : ['ArrowDown', 'ArrowUp'];
@@ -132,12 +174,8 @@ test('two wrong picks of one book: tone lengths and frequencies by the tick rule
 
 test('the end of the program silences a tune at once', async () => {
   const { page } = session.browser;
-  await openGame(page, session.server.url, '/E');
-  await waitForScreen(page, (r) => row(r, 23).startsWith('When ready, press'), 'the start menu');
-  await page.keyboard.press('g');
-  const board = await waitForBoard(page, (b) => b.onBoard(), 'the board');
-  const target = board.slotOf(1);
-  const decoy = target === board.firstUnplaced() ? target + 1 : board.firstUnplaced();
+  await toStartMenu(page, '/E');
+  const { board, decoy } = await boardAndDecoy(page);
   for (const key of path(board.cursorSlot(), decoy)) await page.keyboard.press(key);
   // Three wrong picks in a row queue three tunes, about 0.45 s of sound;
   // ESC and, once the prompt shows, Y end the program while they sound.
@@ -157,5 +195,37 @@ test('the end of the program silences a tune at once', async () => {
   assert.ok(cut.time < tuneEnd, `silenced at ${cut.time}, the tune ends at ${tuneEnd}`);
   assert.equal(await page.evaluate(() => window.quarndellix.audioSources()), 0);
   await page.waitForFunction(() => window.quarndellix.audioState() === 'suspended');
+  assert.deepEqual(session.browser.errors, []);
+});
+
+test('an audio context that never starts: every hint comes before any timer set after its key', async () => {
+  const { page } = session.browser;
+  await toStartMenu(page, '/I#resume-never-settles');
+  // The terminal's bytes, each write noted when the page hands it on.
+  await page.evaluate(() => {
+    const { page: bridge } = window.Module;
+    const write = bridge.write;
+    bridge.write = function (bytes) {
+      window.quarndellixNoted.events.push({ what: 'write', at: performance.now() });
+      return write.call(this, bytes);
+    };
+  });
+  let { board, decoy } = await boardAndDecoy(page);
+  for (let pick = 1; pick <= 5; ++pick) {
+    const keys = pick === 1 ? path(board.cursorSlot(), decoy) : ['ArrowDown', 'ArrowUp'];
+    for (const key of [...keys, 'Space']) await page.keyboard.press(key);
+    board = await waitForBoard(page, (b) => b.errors() === pick && b.cursorSlot() === 0,
+      `the hint of wrong pick ${pick}`);
+    // From the SPACE to the first write after it (the pick's answer,
+    // its hint): no timer set after the SPACE has fired, the start still pending.
+    const { events, resumes } = await page.evaluate(() => window.quarndellixNoted);
+    const space = events.filter((e) => e.what === 'space').at(-1);
+    const answer = events.find((e) => e.what === 'write' && e.at >= space.at);
+    assert.ok(answer, `pick ${pick}: nothing written after the SPACE`);
+    const fired = events.filter((e) => e.what === 'timer' && e.setAt >= space.at && e.at <= answer.at);
+    assert.deepEqual(fired, [], `pick ${pick}: timers fired before the hint`);
+    assert.ok(resumes >= 1, 'the page never asked the audio context to start');
+    assert.notEqual(await page.evaluate(() => window.quarndellix.audioState()), 'running');
+  }
   assert.deepEqual(session.browser.errors, []);
 });

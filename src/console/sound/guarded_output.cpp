@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/sound/clock.h"
 #include "console/sound/sound_output.h"
 
 namespace sound {
@@ -42,51 +43,64 @@ void runDevice(const std::shared_ptr<GuardedOutput::Shared>& shared,
 
 }  // namespace
 
-GuardedOutput::GuardedOutput(Factory open, std::function<void()> onThreadStart,
-                             std::chrono::milliseconds giveUpAfter, unsigned rate,
+GuardedOutput::GuardedOutput(Factory open, std::function<void()> onThreadStart, Clock& clock,
+                             std::chrono::milliseconds giveUpAfter,
+                             std::chrono::milliseconds retryAfter, unsigned rate,
                              std::size_t periodFrames)
     : open_(std::move(open)),
       onThreadStart_(std::move(onThreadStart)),
+      clock_(clock),
       giveUpAfter_(giveUpAfter),
-      silence_(rate, periodFrames) {}
+      retryAfter_(retryAfter),
+      silence_(clock, rate, periodFrames) {}
 
 GuardedOutput::~GuardedOutput() {
-  if (!shared_) return;
-  std::unique_lock lock(shared_->mutex);
-  if (state_ == State::givenUp) return;
-  shared_->abandoned = true;
-  shared_->changed.notify_all();
-  shared_->changed.wait_for(lock, giveUpAfter_, [this] { return shared_->finished; });
+  if (!shared_ || state_ == State::givenUp) return;
+  Shared& shared = *shared_;
+  std::unique_lock lock(shared.mutex);
+  shared.abandoned = true;
+  shared.changed.notify_all();
+  clock_.waitUntil(lock, shared.changed, clock_.after(giveUpAfter_),
+                   [&shared] { return shared.finished; });
 }
 
 void GuardedOutput::startDevice() {
   if (!open_) {
     state_ = State::missing;
+    retryAt_ = Clock::never;
     return;
   }
+  ++attempts_;
+  state_ = State::device;
   shared_ = std::make_shared<Shared>();
   // Detached: it may be stuck in the device's code for good, and ends on its
   // own once that returns.
-  std::thread([shared = shared_, open = std::move(open_), onStart = std::move(onThreadStart_),
-               rate = silence_.rate()] {
+  std::thread([shared = shared_, open = open_, onStart = onThreadStart_, rate = silence_.rate()] {
     runDevice(shared, open, onStart, rate);
   }).detach();
 }
 
+void GuardedOutput::fallSilent(State state) const {
+  state_ = state;
+  retryAt_ = clock_.after(retryAfter_);
+}
+
 void GuardedOutput::write(std::span<const std::int16_t> samples) {
+  const bool runStarts = std::exchange(runStarts_, false);
+  if (!shared_ || (state_ != State::device && runStarts && clock_.now() >= retryAt_)) {
+    startDevice();
+  }
   if (state_ == State::device) {
-    if (!shared_) startDevice();
-    if (state_ == State::device) {
-      if (onDevice(Call::write, samples)) return;
-      // Given up in this write, which had more than its time in the wait.
-      if (state_ == State::givenUp) return;
-    }
+    if (onDevice(Call::write, samples)) return;
+    // Given up in this write, which had more than its time in the wait.
+    if (state_ == State::givenUp) return;
   }
   // A missing device took no time: the samples get theirs here.
   silence_.write(samples);
 }
 
 void GuardedOutput::idle() {
+  runStarts_ = true;
   if (state_ != State::device) {
     silence_.idle();
   } else if (shared_) {
@@ -100,6 +114,7 @@ bool GuardedOutput::sounding() const {
 }
 
 void GuardedOutput::drain() {
+  runStarts_ = true;
   if (state_ != State::device) {
     silence_.drain();
   } else if (shared_) {
@@ -108,6 +123,7 @@ void GuardedOutput::drain() {
 }
 
 void GuardedOutput::standBy() {
+  runStarts_ = true;
   if (state_ != State::device) {
     silence_.standBy();
   } else if (shared_) {
@@ -123,22 +139,26 @@ std::optional<bool> GuardedOutput::onDevice(Call call,
   shared.call = call;
   shared.changed.notify_all();
   std::uint64_t seen = shared.progress;
-  auto deadline = std::chrono::steady_clock::now() + giveUpAfter_;
-  while (!shared.failed && !(shared.opened && shared.call == Call::none)) {
-    if (shared.changed.wait_until(lock, deadline) == std::cv_status::timeout &&
-        shared.progress == seen) {
+  Clock::Time deadline = clock_.after(giveUpAfter_);
+  const auto done = [&shared] {
+    return shared.failed || (shared.opened && shared.call == Call::none);
+  };
+  while (!done()) {
+    const bool moved = clock_.waitUntil(lock, shared.changed, deadline,
+                                        [&] { return done() || shared.progress != seen; });
+    if (!moved) {
       shared.abandoned = true;
       shared.changed.notify_all();
-      state_ = State::givenUp;
+      fallSilent(State::givenUp);
       return std::nullopt;
     }
     if (shared.progress != seen) {
       seen = shared.progress;
-      deadline = std::chrono::steady_clock::now() + giveUpAfter_;
+      deadline = clock_.after(giveUpAfter_);
     }
   }
   if (shared.failed) {
-    state_ = State::missing;
+    fallSilent(State::missing);
     return std::nullopt;
   }
   return shared.answer;

@@ -2,15 +2,17 @@
 // device is made by a factory on a thread of its own at the first write, and
 // every call on it runs there while playback waits for it at most giveUpAfter
 // (counted afresh each time the device gets on: the open done, a call done).
-// A device that does not open, opens at another rate or stops taking samples
-// is given up for the life of the output, and playback goes on through the
-// paced silent output at the same pace, so that the tune queue behaves the
-// same. A device given up is left to its thread, which ends once the call it
-// is stuck in returns, closing the device (an open that succeeds late is
-// closed so); that thread holds only what it shares with the output.
+// A device that does not open, opens at another rate, fails or stops taking
+// samples is given up, and playback goes on through the paced silent output
+// at the same pace, so that the tune queue behaves the same. A device given
+// up is left to its thread, which ends once the call it is stuck in returns,
+// closing the device (an open that succeeds late is closed so); that thread
+// holds only what it shares with the output. Once retryAfter has passed
+// since, the first write of a run (one that follows an idle, drain or stand-by)
+// makes the device again, on a new thread, under the same limit.
 //
-// Rates are in frames per second, sizes in frames; only the playback thread
-// calls the output.
+// Rates are in frames per second, sizes in frames; times go by the output's
+// clock. Only the playback thread calls the output.
 #pragma once
 
 #include <chrono>
@@ -18,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+#include "console/sound/clock.h"
 #include "console/sound/null_output.h"
 #include "console/sound/sound_output.h"
 
@@ -29,11 +32,14 @@ class GuardedOutput final : public SoundOutput {
   using Factory = std::function<std::unique_ptr<SoundOutput>()>;
 
   static constexpr std::chrono::milliseconds defaultGiveUpAfter{500};
+  static constexpr std::chrono::milliseconds defaultRetryAfter{5000};
 
   // Playback renders at rate in blocks of periodFrames, whatever the device
-  // says. The device's thread runs onThreadStart first, when there is one.
+  // says. Each device thread runs onThreadStart first, when there is one.
   explicit GuardedOutput(Factory open, std::function<void()> onThreadStart = {},
+                         Clock& clock = steadyClock(),
                          std::chrono::milliseconds giveUpAfter = defaultGiveUpAfter,
+                         std::chrono::milliseconds retryAfter = defaultRetryAfter,
                          unsigned rate = 48000, std::size_t periodFrames = 512);
   // Waits for the device's thread to close the device, at most giveUpAfter.
   ~GuardedOutput() override;
@@ -50,6 +56,8 @@ class GuardedOutput final : public SoundOutput {
 
   // Whether playback goes on in silence: the device did not open, or was given up.
   bool silent() const { return state_ != State::device; }
+  // How many times a device has been made (factory calls begun or coming).
+  int attempts() const { return attempts_; }
 
   // What the output and the device's thread share.
   struct Shared;
@@ -58,18 +66,25 @@ class GuardedOutput final : public SoundOutput {
  private:
   enum class State { device, missing, givenUp };
 
-  // Starts the device's thread, which opens the device.
+  // Starts a device's thread, which makes the device.
   void startDevice();
+  // Goes on in silence from now, in state, until the time to try again.
+  void fallSilent(State state) const;
   // Runs call on the device's thread and waits for it: what sounding
   // answered, or nothing once the device is missing or given up.
   std::optional<bool> onDevice(Call call, std::span<const std::int16_t> samples = {}) const;
 
   Factory open_;
   std::function<void()> onThreadStart_;
+  Clock& clock_;
   std::chrono::milliseconds giveUpAfter_;
+  std::chrono::milliseconds retryAfter_;
   NullOutput silence_;
-  std::shared_ptr<Shared> shared_;  // null until the first write
+  std::shared_ptr<Shared> shared_;  // the device's thread's; null until it is started
   mutable State state_ = State::device;
+  mutable Clock::Time retryAt_{0};  // when a device given up may be made again
+  bool runStarts_ = true;           // the next write begins a run
+  int attempts_ = 0;
 };
 
 }  // namespace sound

@@ -5,24 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <thread>
+
+#include "console/sound/clock.h"
 
 namespace sound {
 
-std::chrono::nanoseconds SteadyPacingClock::now() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-      std::chrono::steady_clock::now().time_since_epoch());
-}
-
-void SteadyPacingClock::sleepUntil(std::chrono::nanoseconds t) {
-  std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
-      std::chrono::duration_cast<std::chrono::steady_clock::duration>(t)));
-}
-
-NullOutput::NullOutput(unsigned rate, std::size_t periodFrames)
-    : NullOutput(steadyClock_, rate, periodFrames) {}
-
-NullOutput::NullOutput(PacingClock& clock, unsigned rate, std::size_t periodFrames)
+NullOutput::NullOutput(Clock& clock, unsigned rate, std::size_t periodFrames)
     : clock_(clock), rate_(rate == 0 ? 1 : rate), periodFrames_(periodFrames) {}
 
 void NullOutput::write(std::span<const std::int16_t> samples) {

@@ -9,31 +9,15 @@
 #include <chrono>
 #include <cstdint>
 
+#include "console/sound/clock.h"
 #include "console/sound/sound_output.h"
 
 namespace sound {
 
-// The clock the null output paces itself by.
-class PacingClock {
- public:
-  virtual ~PacingClock() = default;
-  virtual std::chrono::nanoseconds now() = 0;
-  // Returns at the time t or later.
-  virtual void sleepUntil(std::chrono::nanoseconds t) = 0;
-};
-
-// std::chrono::steady_clock and a sleeping thread.
-class SteadyPacingClock final : public PacingClock {
- public:
-  std::chrono::nanoseconds now() override;
-  void sleepUntil(std::chrono::nanoseconds t) override;
-};
-
 class NullOutput final : public SoundOutput {
  public:
-  // Paced by the steady clock.
-  explicit NullOutput(unsigned rate = 48000, std::size_t periodFrames = 512);
-  NullOutput(PacingClock& clock, unsigned rate = 48000, std::size_t periodFrames = 512);
+  explicit NullOutput(Clock& clock = steadyClock(), unsigned rate = 48000,
+                      std::size_t periodFrames = 512);
   NullOutput(const NullOutput&) = delete;
   NullOutput& operator=(const NullOutput&) = delete;
 
@@ -47,8 +31,7 @@ class NullOutput final : public SoundOutput {
   void standBy() override {}
 
  private:
-  SteadyPacingClock steadyClock_;
-  PacingClock& clock_;
+  Clock& clock_;
   unsigned rate_;
   std::size_t periodFrames_;
   bool running_ = false;

@@ -1,5 +1,6 @@
 // The tune player proper: reads tunes on the program's thread, queues their
-// parts, and plays them on its own thread through a sound output.
+// parts, and plays them on its own thread through a sound output. The thread
+// starts at the first tune, so that a program that plays none never has it.
 //
 // Durations are in ticks until the generator turns them into samples at the
 // output's rate; see synth.h.
@@ -8,11 +9,12 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "console/sound/clock.h"
 #include "console/sound/sound_output.h"
-#include "console/sound/synth.h"
 #include "console/sound/tune_parser.h"
 #include "console/sound/tune_player.h"
 #include "console/sound/tune_queue.h"
@@ -21,12 +23,16 @@ namespace sound {
 
 class QueuedTunePlayer final : public TunePlayer {
  public:
-  // Starts the playback thread on output, which stands by once nothing has
-  // sounded for standByAfter after a tune. The thread runs onThreadStart
-  // first, when there is one, before it touches the output.
-  explicit QueuedTunePlayer(std::unique_ptr<SoundOutput> output,
+  // Starts a thread that runs body; the program's may set up what the
+  // thread needs around it (its signal mask, its signal stack).
+  using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
+
+  // Plays on output, which stands by once nothing has sounded for
+  // standByAfter after a tune; the queue's waits and the stand-by go by
+  // clock. The playback thread is started by startThread at the first tune.
+  explicit QueuedTunePlayer(std::unique_ptr<SoundOutput> output, Clock& clock = steadyClock(),
                             std::chrono::milliseconds standByAfter = defaultStandByAfter,
-                            std::function<void()> onThreadStart = {});
+                            ThreadStarter startThread = {});
   ~QueuedTunePlayer() override;
   QueuedTunePlayer(const QueuedTunePlayer&) = delete;
   QueuedTunePlayer& operator=(const QueuedTunePlayer&) = delete;
@@ -43,21 +49,24 @@ class QueuedTunePlayer final : public TunePlayer {
   const TuneSettings& settings() const { return settings_; }
   TuneQueue& queue() { return *queue_; }
   SoundOutput& output() { return *output_; }
+  // Whether the playback thread has been started.
+  bool started() const { return thread_.joinable(); }
 
   // How long the end action waits for playback to confirm the silence.
   static constexpr std::chrono::milliseconds silenceLimit{250};
-  // How long the output stays ready after the last tune: long enough that a
-  // player picking wrongly again and again keeps it open.
-  static constexpr std::chrono::milliseconds defaultStandByAfter{3000};
+  // How long the output stays ready after the last tune has been written:
+  // a second, for a player who picks wrongly again soon; an open stream
+  // into a sound server keeps its library's thread waking meanwhile, and
+  // opening it again at the next tune costs a couple of milliseconds.
+  static constexpr std::chrono::milliseconds defaultStandByAfter{1000};
 
  private:
   void play();
-  // Plays the parts that wait until the queue runs empty or a cut comes.
-  void playWhatWaits(Synth& synth, std::vector<std::int16_t>& block);
 
   std::shared_ptr<TuneQueue> queue_;
   std::unique_ptr<SoundOutput> output_;
   std::chrono::milliseconds standByAfter_;
+  ThreadStarter startThread_;
   TuneSettings settings_;
   std::vector<TunePart> parts_;  // reused by every playTune
   std::thread thread_;

@@ -27,14 +27,15 @@ class SoundOutput {
   virtual bool sounding() const = 0;
   // Nothing more follows, and the end is near: returns once what was written
   // has been heard, or after about a quarter of a second if the output does
-  // not get there. The next write starts afresh.
+  // not get there; an output that takes samples ahead of time stops them at
+  // once. The next write starts afresh.
   virtual void drain() = 0;
   // Nothing has sounded for a while: lets go of the device, which the next
   // write takes up again.
   virtual void standBy() = 0;
-  // The device is gone for good: nothing written from now on is heard, and
-  // writes no longer pace playback. The guarded output (guarded_output.h)
-  // then goes on through the paced silent output.
+  // The device is gone: nothing written from now on is heard, and writes no
+  // longer pace playback. The guarded output (guarded_output.h) then goes on
+  // through the paced silent output, and makes the device again later.
   virtual bool failed() const { return false; }
 };
 

@@ -3,10 +3,12 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
 
+#include "console/sound/clock.h"
 #include "console/sound/synth.h"
 #include "console/sound/tune_parser.h"
 
@@ -18,7 +20,7 @@ void TuneQueue::append(std::span<const TunePart> parts) {
     if (count_ == capacity && !shutDown_) {
       ++appendsWaiting_;
       changed_.notify_all();
-      changed_.wait(lock, [this] { return count_ < capacity || shutDown_; });
+      waitUntil(lock, Clock::never, [this] { return count_ < capacity || shutDown_; });
       --appendsWaiting_;
     }
     if (shutDown_) return;
@@ -31,16 +33,16 @@ void TuneQueue::append(std::span<const TunePart> parts) {
 
 void TuneQueue::waitUntilPlayedOut() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return (count_ == 0 && !playing_) || shutDown_; });
+  waitUntil(lock, Clock::never, [this] { return (count_ == 0 && !playing_) || shutDown_; });
 }
 
 void TuneQueue::cut(std::chrono::milliseconds limit) {
   std::unique_lock lock(mutex_);
   count_ = 0;
-  if (shutDown_) return;
+  if (shutDown_ || !served_) return;
   cutRequested_ = true;
   changed_.notify_all();
-  changed_.wait_for(lock, limit, [this] { return !cutRequested_ || shutDown_; });
+  waitUntil(lock, clock_.after(limit), [this] { return !cutRequested_ || shutDown_; });
 }
 
 std::optional<PartSource::Taken> TuneQueue::takeLocked() {
@@ -75,14 +77,20 @@ void TuneQueue::playedOut() {
 
 bool TuneQueue::waitForWork() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return count_ > 0 || cutRequested_ || shutDown_; });
+  served_ = true;
+  waitUntil(lock, Clock::never, [this] { return count_ > 0 || cutRequested_ || shutDown_; });
   return !shutDown_;
 }
 
 bool TuneQueue::waitForWorkWithin(std::chrono::milliseconds limit) {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, limit,
-                           [this] { return count_ > 0 || cutRequested_ || shutDown_; });
+  return waitUntil(lock, clock_.after(limit),
+                   [this] { return count_ > 0 || cutRequested_ || shutDown_; });
+}
+
+bool TuneQueue::waitUntil(std::unique_lock<std::mutex>& lock, Clock::Time t,
+                          const std::function<bool()>& ready) {
+  return clock_.waitUntil(lock, changed_, t, ready);
 }
 
 bool TuneQueue::interrupted() const {

@@ -3,17 +3,19 @@
 // part starts sounding, and carries out cut requests from the end action.
 //
 // Everything here is guarded by one mutex; the waits are on one condition
-// variable. Counts are in parts.
+// variable, timed by the queue's clock. Counts are in parts.
 #pragma once
 
 #include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
 
+#include "console/sound/clock.h"
 #include "console/sound/synth.h"
 #include "console/sound/tune_parser.h"
 
@@ -24,13 +26,16 @@ class TuneQueue final : public PartSource {
   // Parts that may wait; the sounding part has already left the queue.
   static constexpr std::size_t capacity = 38;
 
+  explicit TuneQueue(Clock& clock = steadyClock()) : clock_(clock) {}
+
   // The program's side. Appends parts in order, waiting while the queue is
   // full until playback takes a part (or the queue is cleared or shut down).
   void append(std::span<const TunePart> parts);
   // Waits until every part has sounded and playback is idle.
   void waitUntilPlayedOut();
   // Empties the queue and has playback silence the output; returns once it
-  // has, or after limit if playback does not answer.
+  // has, or after limit if playback does not answer, and at once when
+  // playback has never waited for work (nothing has sounded).
   void cut(std::chrono::milliseconds limit);
 
   // Playback's side.
@@ -50,17 +55,22 @@ class TuneQueue final : public PartSource {
   // Ends waitForWork and releases every waiting append.
   void shutDown();
 
-  // Observers, for tests and the end action.
+  // Observers, for tests and the end action. The waits are at most limit of
+  // real time, whatever the queue's clock.
   std::size_t size() const;
   bool playing() const;
-  // Waits until an append is waiting for room, at most limit; whether it is.
+  // Waits until an append is waiting for room; whether it is.
   bool waitUntilAppendWaits(std::chrono::milliseconds limit);
-  // Waits until playback is interrupted (see interrupted), at most limit.
+  // Waits until playback is interrupted (see interrupted).
   bool waitUntilInterrupted(std::chrono::milliseconds limit);
 
  private:
   std::optional<Taken> takeLocked();
+  // Waits for ready on the clock until t (never: no limit).
+  bool waitUntil(std::unique_lock<std::mutex>& lock, Clock::Time t,
+                 const std::function<bool()>& ready);
 
+  Clock& clock_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::array<TunePart, capacity> ring_{};
@@ -69,6 +79,7 @@ class TuneQueue final : public PartSource {
   bool playing_ = false;   // parts were taken and have not all been written yet
   bool cutRequested_ = false;
   bool shutDown_ = false;
+  bool served_ = false;  // playback has waited for work
   int appendsWaiting_ = 0;
 };
 

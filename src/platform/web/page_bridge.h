@@ -30,9 +30,12 @@ double pageNowMilliseconds();
 // The local time of day, in seconds since midnight.
 double pageSecondsSinceMidnight();
 
-// Waits: has the audio context running, when the player may start it (the
-// first key or click has come); its sample rate, or 0 when there is none.
+// The audio context's sample rate, or 0 when there is none yet (it comes
+// with the first key or click) or it is closed. A context that is not
+// running is asked to start, and not waited for.
 int audioOpen();
+// Whether the audio context runs, so that its clock moves.
+bool audioRunning();
 // Seconds on the audio context's clock (its currentTime).
 double audioTime();
 // Plays count samples at rate from when, in seconds on the audio clock.

@@ -1,0 +1,48 @@
+// The time the sound layer goes by: how long the silent output takes for its
+// samples, how long the guard waits for a device, when a device given up is
+// tried again, and when playback stands by. The program uses the steady
+// clock; the tests use one they move by hand (tests/support/manual_clock.h).
+//
+// Times are nanoseconds since the clock's zero.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+namespace sound {
+
+class Clock {
+ public:
+  using Time = std::chrono::nanoseconds;
+  // A time that never comes: a wait until it has no limit.
+  static constexpr Time never = Time::max();
+
+  virtual ~Clock() = default;
+  virtual Time now() = 0;
+  // Returns at the time t or later.
+  virtual void sleepUntil(Time t) = 0;
+  // Waits on changed, whose mutex lock holds, until ready() or the time t;
+  // what ready() says at the end. Whoever makes ready() true notifies
+  // changed, as with any condition variable.
+  virtual bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
+                         Time t, const std::function<bool()>& ready) = 0;
+
+  // The time d from now; never stays never.
+  Time after(Time d) { return d == never ? never : now() + d; }
+};
+
+// std::chrono::steady_clock, its waits those of the condition variable.
+class SteadyClock final : public Clock {
+ public:
+  Time now() override;
+  void sleepUntil(Time t) override;
+  bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, Time t,
+                 const std::function<bool()>& ready) override;
+};
+
+// The steady clock the program's sound runs on.
+Clock& steadyClock();
+
+}  // namespace sound
