@@ -23,20 +23,13 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "support"))
 
+from proc_usage import kib_in  # noqa: E402
 from pty_session import GAME, PtySession  # noqa: E402
 
 RUNS = 3
 TARGET_RATIO = 1.5
 SETTLE = 0.5  # quiet before the reading, so that drawing is over
 MENU_PROMPT = "When ready, press <O>ption change, <R>eview or <G>ame."
-
-
-def private_dirty_kib(pid):
-    with open(f"/proc/{pid}/smaps_rollup") as rollup:
-        for line in rollup:
-            if line.startswith("Private_Dirty:"):
-                return int(line.split()[1])
-    raise RuntimeError("no Private_Dirty in smaps_rollup")
 
 
 def dirty_by_mapping(pid):
@@ -60,7 +53,7 @@ def measured(argv, shown):
     try:
         session.wait_for(shown, timeout=5.0, settle=SETTLE)
         pid = session.process.pid
-        return private_dirty_kib(pid), dirty_by_mapping(pid)
+        return kib_in(pid, "smaps_rollup", "Private_Dirty"), dirty_by_mapping(pid)
     finally:
         session.process.kill()
         session.finish()

@@ -45,6 +45,16 @@ class ThreadSwitches:
         return voluntary, involuntary
 
 
+def kib_in(pid, file, field):
+    """The figure in kB of a field ("VmHWM", "Private_Dirty") of one of the
+    process's files in /proc ("status", "smaps_rollup")."""
+    with open(f"/proc/{pid}/{file}") as stream:
+        for line in stream:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    raise RuntimeError(f"no {field} in /proc/{pid}/{file}")
+
+
 def cpu_seconds(pid):
     """User and system time of the whole process (every thread)."""
     with open(f"/proc/{pid}/stat") as f:
