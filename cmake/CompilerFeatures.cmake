@@ -30,10 +30,6 @@ quarndellix_feature("std::to_chars for integers (<charconv>)" [[
 #include <charconv>
 int main() { char text[8]; auto result = std::to_chars(text, text + 8, 42); return result.ec == std::errc{} ? 0 : 1; }
 ]])
-quarndellix_feature("std::make_unique_for_overwrite" [[
-#include <memory>
-int main() { auto bytes = std::make_unique_for_overwrite<char[]>(16); bytes[0] = 0; return bytes[0]; }
-]])
 quarndellix_feature("designated initialisers" [[
 struct Point { int row; int column; };
 int main() { Point p{.row = 1, .column = 2}; return p.row + p.column - 3; }
