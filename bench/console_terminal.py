@@ -10,7 +10,11 @@ program answering a key does. Its idle is measured the same way. Keys go to
 the two in turn, one to cat and one to the game, so that both meet the same
 load on the machine; a key that comes while the game's clock writes its
 figure is left out of the game's samples (the clock's bytes would be taken
-for the answer), and the count of those is shown.
+for the answer), and the count of those is shown. Where two processors or
+more may be used, cat and the game run on the same one and this script on
+another, so that neither program is woken on a processor the other is
+spared: on an idle machine where each is woken counts for more than either
+program's own work.
 
 Targets: idle CPU under 1% of one core over 10 s; the median from key to
 first byte at most 1.1 times cat's; the median from key to the whole answer
@@ -39,6 +43,13 @@ FIRST_BYTE_TARGET = 1.1  # times cat's median
 ANSWER_TARGET_MS = 2.0
 MENU_PROMPT = "When ready, press <O>ption change, <R>eview or <G>ame."
 RAW_CAT = ["/bin/sh", "-c", "stty raw -echo && exec cat"]
+
+
+def processors():
+    """The processor for this script and the one for the programs measured
+    (the same one where only one may be used)."""
+    allowed = sorted(os.sched_getaffinity(0))
+    return allowed[0], allowed[-1] if len(allowed) > 1 else allowed[0]
 
 
 def on_instructions(s):
@@ -112,8 +123,11 @@ def described(what, figures, reference):
 
 
 def main():
-    reference = PtySession(RAW_CAT)
-    game = PtySession([GAME])
+    mine, theirs = processors()
+    os.sched_setaffinity(0, {mine})
+    pinned = ["taskset", "--cpu-list", str(theirs)]
+    reference = PtySession(pinned + RAW_CAT)
+    game = PtySession(pinned + [GAME])
     try:
         pause([reference], 0.5)
         ref_wakeups, ref_cpu, _, _ = idle(reference, IDLE_SECONDS)
@@ -133,7 +147,8 @@ def main():
     print(f"idle on the instructions over {IDLE_SECONDS:.0f} s: CPU {cpu:.2f}% of one core "
           f"(cat {ref_cpu:.2f}%, ratio {ratio(cpu, ref_cpu)}), {wakeups:.2f} wake-ups/s "
           f"(cat {ref_wakeups:.2f}/s, ratio {ratio(wakeups, ref_wakeups)}) (target CPU < 1%)")
-    print(f"{KEYS} arrow keys each to cat in raw mode and to the game on the board, in turn; "
+    print(f"{KEYS} arrow keys each to cat in raw mode and to the game on the board, in turn, "
+          f"both on processor {theirs}, this script on {mine}; "
           f"{clock_overlaps} of the game's left out as the clock wrote meanwhile")
     print(described("key to the first byte of the answer", first, cat_first) +
           f" (target median <= {FIRST_BYTE_TARGET:g}x cat's)")
