@@ -56,8 +56,12 @@ class ThreadSwitchesCount(unittest.TestCase):
                         switches.read()
                         self.assertLess(time.monotonic(), deadline, "no end of the worker")
                     self.assertEqual(child.stdout.readline(), "done\n")
+                    # join() returns before the system thread is gone.
+                    while len(os.listdir(f"/proc/{child.pid}/task")) > 1:
+                        switches.read()
+                        self.assertLess(time.monotonic(), deadline, "the worker stays")
+                        time.sleep(READ_EVERY)
                     switches.read()
-                    self.assertEqual(len(os.listdir(f"/proc/{child.pid}/task")), 1)
                     voluntary, _ = switches.counted()
                     self.assertGreaterEqual(voluntary, SLEEPS)
                 finally:
