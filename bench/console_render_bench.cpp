@@ -13,7 +13,9 @@
 // file, so that both pay for a write. ncurses is set up at its best: the
 // colours most cells of the sequence have are its pair 0 (its default
 // colours, which it can erase with), and while the cursor is hidden it is
-// told to leave it where it falls (leaveok). Counters: bytes per run of the
+// told to leave it where it falls (leaveok); it is handed only the cells that
+// changed, found before its timing starts, so that the harness's comparison
+// of frames is not charged to it. Counters: bytes per run of the
 // sequence after its first frame, and for the one-cell case bytes per frame.
 // After the table, each sequence's renderer figures as a ratio to ncurses'.
 #include <benchmark/benchmark.h>
@@ -234,6 +236,33 @@ void BM_RenderSequence(benchmark::State& state, Sequence sequence) {
 BENCHMARK_CAPTURE(BM_RenderSequence, game, gameSequence)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RenderSequence, madeUp, madeUpSequence)->Unit(benchmark::kMillisecond);
 
+// A cell for ncurses to draw: its place, glyph and colour pair.
+struct CellChange {
+  int row;
+  int column;
+  wchar_t glyph;
+  short pair;
+};
+
+// What ncurses is given for each frame: the cells that differ from the frame
+// before (every cell of the first), found before the timing starts, so that
+// ncurses' time is its own and not the harness's comparison.
+std::vector<std::vector<CellChange>> cellChanges(const std::vector<Screen>& frames,
+                                                 const auto& pairOf) {
+  std::vector<std::vector<CellChange>> changes(frames.size());
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    for (int r = 1; r <= console::screenRows; ++r) {
+      for (int col = 1; col <= console::screenColumns; ++col) {
+        const console::Cell& cell = frames[i].at(r, col);
+        if (i > 0 && frames[i - 1].at(r, col) == cell) continue;
+        changes[i].push_back({r, col, static_cast<wchar_t>(console::cp437Glyph(cell.character)),
+                              pairOf(cell.foreground, cell.background)});
+      }
+    }
+  }
+  return changes;
+}
+
 // ncurses, fed the cells that changed from one frame to the next, as a
 // program drawing with it would: the sequence's common colours as pair 0,
 // every other pair of colours a pair of its own.
@@ -252,6 +281,7 @@ void BM_NcursesSequence(benchmark::State& state, Sequence sequence) {
     return fg == commonForeground && bg == commonBackground ? short{0}
                                                             : static_cast<short>(1 + fg * 8 + bg);
   };
+  const std::vector<std::vector<CellChange>> changes = cellChanges(frames, pairOf);
   std::size_t bytes = 0;
   for (auto _ : state) {
     // Setting ncurses up and down is not part of presenting.
@@ -274,15 +304,11 @@ void BM_NcursesSequence(benchmark::State& state, Sequence sequence) {
     state.ResumeTiming();
     for (std::size_t i = 0; i < frames.size(); ++i) {
       const Screen& next = frames[i];
-      for (int r = 1; r <= console::screenRows; ++r) {
-        for (int col = 1; col <= console::screenColumns; ++col) {
-          const console::Cell& cell = next.at(r, col);
-          if (i > 0 && frames[i - 1].at(r, col) == cell) continue;
-          const wchar_t glyph[2] = {static_cast<wchar_t>(console::cp437Glyph(cell.character)), 0};
-          cchar_t cc;
-          setcchar(&cc, glyph, A_NORMAL, pairOf(cell.foreground, cell.background), nullptr);
-          mvadd_wch(r - 1, col - 1, &cc);
-        }
+      for (const CellChange& change : changes[i]) {
+        const wchar_t glyph[2] = {change.glyph, 0};
+        cchar_t cc;
+        setcchar(&cc, glyph, A_NORMAL, change.pair, nullptr);
+        mvadd_wch(change.row - 1, change.column - 1, &cc);
       }
       curs_set(next.cursorShown ? 1 : 0);
       leaveok(stdscr, next.cursorShown ? FALSE : TRUE);

@@ -6,9 +6,10 @@ its own in a pseudo-terminal, brought there by keys and then left alone; a
 full-screen editor (vim, or less where vim is missing) idles the same way in
 the same run as the reference.
 
-Wake-ups are the voluntary context switches summed over every thread in
-/proc/PID/task/*/status, before and after: each is a wait of a thread that
-something ended. Preemptions (the non-voluntary switches: a running thread
+Wake-ups are the voluntary context switches of /proc/PID/task/*/status,
+counted thread by thread over the span, a thread that ends in it included
+(bench/support/proc_usage.py): each is a wait of a thread that something
+ended. Preemptions (the non-voluntary switches: a running thread
 made to give way) are shown beside them, not counted as wake-ups; CPU is utime + stime
 of /proc/PID/stat. Targets: 0 wake-ups a second on a screen without a
 clock, at most 1 a second on a screen with one (the board, and the quit

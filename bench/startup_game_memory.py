@@ -14,6 +14,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(HERE, "support"), os.path.join(HERE, "..", "tests", "e2e")]
 
+from proc_usage import kib_in  # noqa: E402
 from pty_session import GAME, PtySession  # noqa: E402
 from report import listed, report  # noqa: E402
 from screen_player import ScreenPlayer  # noqa: E402
@@ -31,17 +32,9 @@ def one_game():
     started = time.perf_counter()
     player.play(timeout=10.0)
     played = time.perf_counter() - started
-    peak_kib = peak_resident_kib(session.process.pid)
+    peak_kib = kib_in(session.process.pid, "status", "VmHWM")
     session.quit_with_esc()
     return peak_kib / 1024.0, played
-
-
-def peak_resident_kib(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    raise RuntimeError("no VmHWM in /proc status")
 
 
 def main():

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <utility>
 
@@ -39,23 +38,32 @@ constexpr std::string_view highStandIns =
     "###|++++++|+++++++++-++++++++-+++++++++++++#####"
     "aBGpSsutFOOd8fen=+><||/~o..vn2# ";
 
-std::string encodeUtf8(char32_t c) {
-  std::string out;
+// A glyph's UTF-8 bytes: every glyph of the code page is in the Basic
+// Multilingual Plane, so three bytes at most.
+struct Utf8Glyph {
+  std::array<char, 3> bytes{};
+  std::uint8_t length = 0;
+};
+
+Utf8Glyph encodeUtf8(char32_t c) {
+  Utf8Glyph out;
+  auto put = [&out](unsigned byte) { out.bytes[out.length++] = static_cast<char>(byte); };
   if (c < 0x80) {
-    out += static_cast<char>(c);
+    put(c);
   } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    put(0xC0 | (c >> 6));
+    put(0x80 | (c & 0x3F));
   } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    put(0xE0 | (c >> 12));
+    put(0x80 | ((c >> 6) & 0x3F));
+    put(0x80 | (c & 0x3F));
   }
   return out;
 }
 
+// Small, as they are written in full at the first use: 3 kB.
 struct Tables {
-  std::array<std::string, 256> utf8;
+  std::array<Utf8Glyph, 256> utf8;
   std::array<std::pair<char32_t, std::uint8_t>, 256> byGlyph;  // sorted by glyph
   Tables() {
     for (int code = 0; code < 256; ++code) {
@@ -82,7 +90,8 @@ char32_t cp437Glyph(std::uint8_t code) {
 }
 
 std::string_view cp437Utf8(std::uint8_t code) {
-  return tables().utf8[code];
+  const Utf8Glyph& glyph = tables().utf8[code];
+  return {glyph.bytes.data(), glyph.length};
 }
 
 char cp437AsciiStandIn(std::uint8_t code) {

@@ -47,10 +47,11 @@ int digitCount(int n) {
   return count;
 }
 
-// The bytes that show one character code.
+// The bytes that show one character code; five bytes, so that a table
+// costs a page at most.
 struct Glyph {
   std::array<char, 4> bytes{};
-  std::size_t length = 0;
+  std::uint8_t length = 0;
 };
 using GlyphTable = std::array<Glyph, 256>;
 
@@ -60,7 +61,7 @@ GlyphTable makeGlyphTable(bool utf8) {
     Glyph& glyph = table[code];
     if (utf8) {
       const std::string_view bytes = cp437Utf8(static_cast<std::uint8_t>(code));
-      glyph.length = std::min(bytes.size(), glyph.bytes.size());
+      glyph.length = static_cast<std::uint8_t>(std::min(bytes.size(), glyph.bytes.size()));
       std::copy_n(bytes.begin(), glyph.length, glyph.bytes.begin());
     } else {
       glyph.bytes[0] = cp437AsciiStandIn(static_cast<std::uint8_t>(code));
@@ -70,10 +71,14 @@ GlyphTable makeGlyphTable(bool utf8) {
   return table;
 }
 
+// Each table is made when it is first wanted: a program draws with one.
 const GlyphTable& glyphTable(bool utf8) {
-  static const GlyphTable utf8Table = makeGlyphTable(true);
+  if (utf8) {
+    static const GlyphTable utf8Table = makeGlyphTable(true);
+    return utf8Table;
+  }
   static const GlyphTable asciiTable = makeGlyphTable(false);
-  return utf8 ? utf8Table : asciiTable;
+  return asciiTable;
 }
 
 // A way to move the cursor and its length in bytes.

@@ -92,8 +92,8 @@ class RunReaped(unittest.TestCase):
                         with open("/proc/%s/cmdline" % child, "rb") as cmdline:
                             if cmdline.read() == b"sleep\0" + b"300\0":
                                 return True
-                    except FileNotFoundError:
-                        pass
+                    except (FileNotFoundError, ProcessLookupError):
+                        pass  # a child that ended meanwhile
         return False
 
 

@@ -14,9 +14,12 @@ namespace {
 
 constexpr std::size_t stackSize = std::size_t{64} * 1024;
 
+// The stack's memory is left as it comes, not zeroed (make_unique would zero
+// it): a page of it is then the process's own only once a handler runs on
+// it, instead of all 64 kB for each thread from its start.
 class AlternateStack {
  public:
-  AlternateStack() : memory_(std::make_unique<char[]>(stackSize)) {
+  AlternateStack() : memory_(new char[stackSize]) {
     stack_t alternate{};
     alternate.ss_sp = memory_.get();
     alternate.ss_size = stackSize;
