@@ -48,9 +48,15 @@ export function startServer(directory = site) {
       const match = said.match(/port (\d+)/);
       if (match) {
         server.stdout.off('data', onOutput);
-        // stop() resolves once the server has ended, not when it is told to.
-        const ended = new Promise((done) => server.once('exit', done));
-        resolve({ url: `http://127.0.0.1:${match[1]}/`, stop: () => { process.kill(server.pid); return ended; } });
+        // stop() resolves once the server has ended, not when it is told
+        // to; a stopped server stays stopped.
+        let running = true;
+        const ended = new Promise((done) => server.once('exit', () => { running = false; done(); }));
+        const stop = () => {
+          if (running) process.kill(server.pid);
+          return ended;
+        };
+        resolve({ url: `http://127.0.0.1:${match[1]}/`, stop });
       }
     };
     server.stdout.setEncoding('utf8');

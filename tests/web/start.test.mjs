@@ -16,7 +16,9 @@ const helpRow = readFileSync(path.join(root, 'src/screens/help.cpp'), 'utf8')
 const MODE_LINES = { Beginner: 'In the Beginner Mode', Intermediate: 'In the Intermediate Mode',
   Expert: 'You have selected the Expert mode' };
 
-const session = servedInBrowser();
+// Without the service worker, whose answers from its cache the tests'
+// refusals of the program's files would never see.
+const session = servedInBrowser({ serviceWorkers: 'block' });
 
 async function expectInstructions(page, mode, what) {
   await waitForScreen(page, (r) => row(r, 23).startsWith(START_MENU) &&
