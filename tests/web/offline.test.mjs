@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { eventually, openBrowser, openGame, row, site, startServer, waitForScreen } from './site.mjs';
+import { eventually, notInFirefox, openBrowser, openGame, row, site, startServer, waitForScreen } from './site.mjs';
 import { path as arrows, waitForBoard } from './player.mjs';
 import { stampWorker } from '../../web/stamp_worker.mjs';
 
@@ -37,7 +37,9 @@ async function workerInPlace(page) {
 const version = () => readFileSync(path.join(site, 'service-worker.js'), 'utf8')
   .match(/^const version = '(\w+)';$/m)[1];
 
-test('Chromium finds nothing missing to install the game', async () => {
+test('Chromium finds nothing missing to install the game', {
+  skip: notInFirefox('installability is a question of Chromium\'s DevTools protocol'),
+}, async () => {
   await withSite(site, async (server, { page }) => {
     await openGame(page, server.url);
     await workerInPlace(page);

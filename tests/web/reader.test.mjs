@@ -4,7 +4,7 @@
 // when the Status button asks), every word of it logged as it is said.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { layout, openGame, row, servedInBrowser, waitForScreen } from './site.mjs';
+import { layout, notInFirefox, openGame, row, servedInBrowser, waitForScreen } from './site.mjs';
 import { BOOKS, path, positionNumber, waitForBoard } from './player.mjs';
 
 const START_MENU = 'When ready, press <O>ption change, <R>eview or <G>ame.';
@@ -42,7 +42,9 @@ async function startGame(page, query = '') {
 const testament = (book) => (book > layout.lastOldTestamentBook ? 'New' : 'Old');
 const numberWords = (book) => `number ${positionNumber(book)} of the ${testament(book)} Testament`;
 
-test('the terminal has a role and a name, the tree holds the instructions, one live region', async () => {
+test('the terminal has a role and a name, the tree holds the instructions, one live region', {
+  skip: notInFirefox('the accessibility tree comes from Chromium\'s DevTools protocol'),
+}, async () => {
   const { page } = session.browser;
   await openGame(page, session.server.url);
   const rows = await waitForScreen(page, (r) => row(r, 23).startsWith(START_MENU), 'the start menu');

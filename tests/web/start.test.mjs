@@ -103,6 +103,6 @@ test('when the program does not load, the page says so and how to play', async (
   // The browser reports the refused loads, and the program's runtime what
   // it could not do; nothing else.
   for (const error of session.browser.errors.splice(errorsBefore)) {
-    assert.match(error, /404|Failed to fetch|ERR_FAILED|wasm|Aborted/, error);
+    assert.match(error, /404|Failed to fetch|NetworkError|ERR_FAILED|wasm|Aborted/, error);
   }
 });
