@@ -44,8 +44,8 @@ if (!['chromium', 'firefox'].includes(browserName)) {
 // For a test that Firefox cannot run: the test's skip option, with why.
 export const notInFirefox = (why) => (browserName === 'firefox' ? `not in Firefox: ${why}` : false);
 
-function launch(profile, options) {
-  if (browserName === 'firefox') {
+function launch(profile, options, name) {
+  if (name === 'firefox') {
     return firefox.launchPersistentContext(profile, {
       channel: 'moz-firefox', executablePath: commandPath('firefox-esr'), headless: true, ...options,
     });
@@ -88,9 +88,10 @@ export function startServer(directory = site) {
 
 // A fresh browser profile in a new empty folder; options go to the context
 // (hasTouch, isMobile, viewport). Collects what the page says is an error.
-export async function openBrowser(options = {}) {
-  const profile = mkdtempSync(path.join(tmpdir(), `quarndellix-${browserName}-`));
-  const context = await launch(profile, { viewport: { width: 1280, height: 720 }, ...options });
+// The browser is the tests' unless named.
+export async function openBrowser(options = {}, name = browserName) {
+  const profile = mkdtempSync(path.join(tmpdir(), `quarndellix-${name}-`));
+  const context = await launch(profile, { viewport: { width: 1280, height: 720 }, ...options }, name);
   const errors = [];
   const watch = (page) => {
     page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
