@@ -15,6 +15,7 @@
 #include "game/selection.h"
 #include "game/services.h"
 #include "game/status.h"
+#include "layout/board_layout.h"
 #include "mouse/mouse_driver.h"
 
 namespace game {

@@ -73,6 +73,15 @@ test('the terminal has a role and a name, the tree holds the instructions, one l
 test('an arrow says the new book\'s name and nothing else; a right pick says its number', async () => {
   const { page } = session.browser;
   let board = await startGame(page);
+  // The board's text in the order of its slots, then the status rows.
+  const copy = await page.locator('#reader p').allTextContents();
+  const cells = [];
+  for (let slot = 1; slot <= 72; ++slot) if (board.cellText(slot).trim()) cells.push(board.cellText(slot).trim());
+  assert.deepEqual(copy.slice(0, cells.length), cells);
+  assert.equal(cells.length, 67);
+  const [figures, ...below] = copy.slice(cells.length);
+  assert.match(figures, /^\d+\s+66\s+0$/);
+  assert.deepEqual(below, [layout.headingsRow, 24].map((n) => row(board.rows, n).trim()));
   const cursor = board.cursorSlot();
   const step = cursor < 69 ? cursor + 1 : cursor - 1;
   await page.keyboard.press(cursor < 69 ? 'ArrowDown' : 'ArrowUp');
