@@ -1,8 +1,10 @@
-// The browser version's figures, in headless Chromium: the site's size
-// (each file and gzipped at level 9); navigation to the complete
-// instructions screen (median of 20 loads), beside a bare xterm.js page
-// that writes the same screen's bytes, the two loaded in turn in the same
-// run; a key press to the screen's change (median and 90th percentile of
+// The browser version's figures: the site's size (each file and gzipped at
+// level 9); in headless Chromium and in Firefox ESR, navigation to the
+// complete instructions screen (median of 20 loads) from the web server
+// (service workers blocked) and from the service worker's cache (the web
+// server stopped), each beside a bare xterm.js page that writes the same
+// screen's bytes (kept by a service worker of its own), the two loaded in
+// turn in the same run; and in Chromium a key press to the screen's change (median and 90th percentile of
 // 20); the tab's main-thread busy time while it idles on the start menu for
 // 10 s, before and after a game with a wrong pick's tune; and, on an
 // emulated phone (touch, 844x390 and 390x844), the font, the cells and the
@@ -57,7 +59,7 @@ async function loadTime(page, url, terminalOf) {
 // The bare page: xterm.js alone, 80 by 25 in the page's font, writing at
 // once the bytes the program wrote up to the complete instructions screen.
 async function bareSite(url) {
-  const recorder = await openBrowser();
+  const recorder = await openBrowser({}, 'chromium');
   const { page } = recorder;
   await page.addInitScript(() => {
     window.programBytes = [];
@@ -86,6 +88,7 @@ async function bareSite(url) {
 <body style="margin:0;background:#000"><div id="terminal"></div>
 <script src="xterm.js"></script>
 <script>
+  if (navigator.serviceWorker) navigator.serviceWorker.register('worker.js').catch(() => {});
   const terminal = new Terminal({ cols: 80, rows: 25, fontSize: 16, scrollback: 1,
     fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace' });
   terminal.open(document.getElementById('terminal'));
@@ -93,12 +96,58 @@ async function bareSite(url) {
   window.bareTerminal = terminal;
 </script></body></html>
 `);
+  writeFileSync(path.join(folder, 'worker.js'), `
+const files = ['./', 'xterm.js', 'xterm.css'];
+self.addEventListener('install', (event) => event.waitUntil(caches.open('bare')
+  .then((cache) => cache.addAll(files)).then(() => self.skipWaiting())));
+self.addEventListener('activate', (event) => event.waitUntil(self.clients.claim()));
+self.addEventListener('fetch', (event) => event.respondWith(caches.match(event.request)
+  .then((kept) => kept || fetch(event.request))));
+`);
   return { folder, bytes: written.length };
+}
+
+// The loads in one browser, from the web servers and then from the
+// service workers' caches with the servers stopped.
+async function loadFigures(name, bare) {
+  for (const kept of [false, true]) {
+    const gameServer = await startServer();
+    const bareServer = await startServer(bare.folder);
+    const browser = await openBrowser({ serviceWorkers: kept ? 'allow' : 'block' }, name);
+    const { page } = browser;
+    try {
+      if (kept) {
+        for (const [url, terminal] of [[gameServer.url, game], [bareServer.url, 'window.bareTerminal']]) {
+          await loadTime(page, url, terminal);
+          await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+        }
+        await gameServer.stop();
+        await bareServer.stop();
+      }
+      const loads = [];
+      const bareLoads = [];
+      for (let i = 0; i < 20; ++i) {
+        loads.push(await loadTime(page, gameServer.url, game));
+        bareLoads.push(await loadTime(page, bareServer.url, 'window.bareTerminal'));
+      }
+      console.log(`${name}, ${kept ? 'from the cache, the web server stopped' : 'from the web server'}: ` +
+        `navigation to the complete instructions screen median ${median(loads)} ms ` +
+        `(min ${Math.min(...loads)}, max ${Math.max(...loads)}; target under 300 ms)`);
+      console.log(`  a bare xterm.js page writing the same ${bare.bytes} bytes: median ${median(bareLoads)} ms ` +
+        `(min ${Math.min(...bareLoads)}, max ${Math.max(...bareLoads)}); ratio ` +
+        `${(median(loads) / median(bareLoads)).toFixed(2)}`);
+    } finally {
+      await browser.close();
+      await gameServer.stop();
+      await bareServer.stop();
+    }
+  }
 }
 
 // The cells and keys on an emulated phone held sideways, then upright.
 async function phoneFigures(server) {
-  const phone = await openBrowser({ hasTouch: true, isMobile: true, viewport: { width: 844, height: 390 } });
+  const phone = await openBrowser({ hasTouch: true, isMobile: true, viewport: { width: 844, height: 390 } },
+    'chromium');
   try {
     const { page } = phone;
     await openGame(page, server.url);
@@ -127,28 +176,13 @@ async function phoneFigures(server) {
 }
 
 const server = await startServer();
-const browser = await openBrowser();
+const browser = await openBrowser({}, 'chromium');
 const { page } = browser;
 let bare = null;
 try {
   bare = await bareSite(server.url);
-  const bareServer = await startServer(bare.folder);
-  const loads = [];
-  const bareLoads = [];
-  try {
-    for (let i = 0; i < 20; ++i) {
-      loads.push(await loadTime(page, server.url, game));
-      bareLoads.push(await loadTime(page, bareServer.url, 'window.bareTerminal'));
-    }
-  } finally {
-    await bareServer.stop();
-  }
+  for (const name of ['chromium', 'firefox']) await loadFigures(name, bare);
   await loadTime(page, server.url, game);
-  console.log(`navigation to the complete instructions screen: median ${median(loads)} ms ` +
-    `(min ${Math.min(...loads)}, max ${Math.max(...loads)}; target under 300 ms)`);
-  console.log(`  a bare xterm.js page writing the same ${bare.bytes} bytes: median ${median(bareLoads)} ms ` +
-    `(min ${Math.min(...bareLoads)}, max ${Math.max(...bareLoads)}); ratio ` +
-    `${(median(loads) / median(bareLoads)).toFixed(2)}`);
 
   // Key to screen: from the key's keydown to xterm.js's next render.
   await page.evaluate(() => {

@@ -16,7 +16,7 @@
 
 int main(int argc, char* argv[]) {
   pageBoardGeometry(layout::gridRows, layout::gridColumns, layout::gridColumnWidth,
-                    layout::nameOffset);
+                    layout::nameOffset, layout::promptRow, layout::figuresRow, layout::headingsRow);
   platform::WebTerminal terminal;
   platform::WebClock clock;
   console::Console console(terminal, clock, std::vector<std::string>(argv + 1, argv + argc));

@@ -46,9 +46,11 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  pageBoardGeometry: function (rows, columns, columnWidth, nameOffset) {
+  pageBoardGeometry: function (rows, columns, columnWidth, nameOffset, promptRow, figuresRow,
+                               headingsRow) {
     Module.page.board = { rows: rows, columns: columns, columnWidth: columnWidth,
-                          nameOffset: nameOffset };
+                          nameOffset: nameOffset, promptRow: promptRow, figuresRow: figuresRow,
+                          headingsRow: headingsRow };
   },
 
   pageNowMilliseconds: function () {

@@ -122,16 +122,16 @@
       page.waited = true;
       // Bytes that came between the program's look and its wait.
       if (page.input.length > 0) setTimeout(page.wake, 0);
-      if (idleActions.length > 0) setTimeout(page.runIdle, 0);
+      if (idleActions.length > 0 || page.idle.length > 0) setTimeout(page.runIdle, 0);
     },
     whenIdle: function (action) {
       idleActions.push(action);
       page.runIdle();
     },
     runIdle: function () {
-      while (idleActions.length > 0 && page.waiter && page.input.length === 0 && writing === 0) {
-        idleActions.shift()();
-      }
+      const isIdle = function () { return page.waiter && page.input.length === 0 && writing === 0; };
+      while (idleActions.length > 0 && isIdle()) idleActions.shift()();
+      if (isIdle()) for (const observe of page.idle) observe();
     },
     // The cell under a point of the page.
     cellAt: function (x, y) {
@@ -146,6 +146,31 @@
       return buffer.getLine(buffer.viewportY + row - 1).translateToString(false, column - 1,
         column - 1 + count);
     },
+    // The text of a slot's cell on the board.
+    cellText: function (slot) {
+      const board = page.board;
+      const gridColumn = Math.floor((slot - 1) / board.rows);
+      return page.textAt(slot - board.rows * gridColumn, board.columnWidth * gridColumn + 1,
+        board.columnWidth);
+    },
+    // An unplaced book's cell has its name with a blank before it; the
+    // cursor's cell has its mark, or a wrong pick's number, before that blank.
+    holdsBook: function (text) {
+      const name = page.board.nameOffset;
+      return text[name - 1] === ' ' && text[name] !== ' ';
+    },
+    // The slot of the cursor's cell; 0 when no cell shows it.
+    cursorSlot: function () {
+      const board = page.board;
+      for (let slot = 1; slot <= board.rows * board.columns; ++slot) {
+        const text = page.cellText(slot);
+        if (page.holdsBook(text) && text[board.nameOffset - 2] !== ' ') return slot;
+      }
+      return 0;
+    },
+    // Called, without arguments, each time the program waits with every
+    // byte taken and the terminal has drawn all it was given.
+    idle: [],
     audio: null,
   };
 

@@ -70,26 +70,6 @@
   // its own keys (the arrows that walk the cursor there, SPACE), read
   // against the board as it stands once the program has taken all earlier
   // input. A tap anywhere in a cell's band of columns counts for it.
-  function cellText(slot) {
-    const board = page.board;
-    const gridColumn = Math.floor((slot - 1) / board.rows);
-    return page.textAt(slot - board.rows * gridColumn, board.columnWidth * gridColumn + 1,
-      board.columnWidth);
-  }
-  // An unplaced book's cell has its name with a blank before it; the
-  // cursor's cell has its mark, or a wrong pick's number, before that blank.
-  function holdsBook(text) {
-    const name = page.board.nameOffset;
-    return text[name - 1] === ' ' && text[name] !== ' ';
-  }
-  function cursorSlot() {
-    const board = page.board;
-    for (let slot = 1; slot <= board.rows * board.columns; ++slot) {
-      const text = cellText(slot);
-      if (holdsBook(text) && text[board.nameOffset - 2] !== ' ') return slot;
-    }
-    return 0;
-  }
   // The arrows from one slot to another: whole grid columns, then slots;
   // every slot on the way lies between the two, in the unplaced area.
   function walk(from, to) {
@@ -109,8 +89,8 @@
     const target = board.rows * gridColumn + cell.row;
     page.whenIdle(function () {
       // The terminal reports the mouse exactly while the board takes picks.
-      if (terminal.modes.mouseTrackingMode === 'none' || !holdsBook(cellText(target))) return;
-      const cursor = cursorSlot();
+      if (terminal.modes.mouseTrackingMode === 'none' || !page.holdsBook(page.cellText(target))) return;
+      const cursor = page.cursorSlot();
       if (cursor > 0) page.push(cursor === target ? bytesOf.SPACE : walk(cursor, target));
     });
   }

@@ -15,6 +15,7 @@
 #include "game/selection.h"
 #include "game/services.h"
 #include "game/status.h"
+#include "layout/board_layout.h"
 #include "mouse/mouse_driver.h"
 
 namespace game {
@@ -100,7 +101,7 @@ GameOverChoice askWhatNext(GameState& g, Services& io) {
   auto& con = io.console;
   if (mouseInUse(g)) io.mouse.hidePointer();
   for (std::int16_t& count : g.bookErrorCounts) count = 0;
-  con.locate(20, 10);
+  con.locate(layout::promptRow, 10);
   con.printText("GAME OVER, Select <O>ptions, new <L>ist, or <ESC> to exit ");
   for (;;) {
     const Text key = con.pollKey();

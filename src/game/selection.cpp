@@ -82,7 +82,7 @@ Text pollKeyBesideClock(const GameState& g, Services& io) {
 // player answers N; Y ends the program.
 void askToQuit(GameState& g, Services& io) {
   auto& con = io.console;
-  con.locate(20, 10, 1);
+  con.locate(layout::promptRow, 10, 1);
   con.printText(quitPrompt);
   for (;;) {
     const Text key = pollKeyBesideClock(g, io);
@@ -94,7 +94,7 @@ void askToQuit(GameState& g, Services& io) {
       con.locate(24, 1);
       endInNormalColours(con);
     } else if (letterChoice("N", key) == 1) {
-      con.locate(20, 10, 0);
+      con.locate(layout::promptRow, 10, 0);
       con.printText(console::blanks(static_cast<int>(quitPrompt.size())));
       // The prompt reads no clicks: the driver takes the buttons as they
       // stand, so that one pressed while the prompt was up and still held is

@@ -16,7 +16,6 @@ namespace game {
 namespace {
 
 using console::secondsPerDay;
-constexpr int clockRow = 21;
 constexpr int clockColumn = 9;
 
 std::string_view modeName(GameMode mode) {
@@ -48,10 +47,10 @@ Text clockText(int elapsedSeconds) {
 
 void drawStatusArea(GameState& g, Services& io) {
   auto& con = io.console;
-  con.locate(22, 10);
+  con.locate(layout::headingsRow, 10);
   con.printText("TIME      BOOKS TO GO           ERRORS         % CORRECT");
   updateClock(g, io, true);
-  con.locate(21, 22);
+  con.locate(layout::figuresRow, 22);
   con.printText("66                    0");
   con.locate(24, 10);
   con.printText(modeName(g.gameMode));
@@ -68,7 +67,7 @@ void updateScore(GameState& g, Services& io) {
   // first one from dividing by zero.
   g.percentCorrect = picks > 0 ? console::toInteger(100.0 * correct / picks) : 0;
   auto& con = io.console;
-  con.locate(21, 21);
+  con.locate(layout::figuresRow, 21);
   con.printNumber(g.booksToGo);
   con.tabTo(43);
   con.printNumber(g.errorCount);
@@ -100,7 +99,7 @@ void updateClock(GameState& g, Services& io, bool reset) {
   }
   const int row = con.cursorRow();
   const int column = con.cursorColumn();
-  con.locate(clockRow, clockColumn);
+  con.locate(layout::figuresRow, clockColumn);
   con.printText(text);
   con.locate(row, column);
 }

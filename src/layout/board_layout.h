@@ -18,6 +18,12 @@ inline constexpr int nameOffset = 4;        // from a cell's first column to its
 inline constexpr int nameFieldWidth = 15;
 inline constexpr int cellWidth = 19;  // the widest cell text; a cell never reaches the next
 
+// The rows below the grid: the prompts (game over, quit), then the status
+// area's figures and, under them, their headings.
+inline constexpr int promptRow = 20;
+inline constexpr int figuresRow = 21;
+inline constexpr int headingsRow = 22;
+
 // Where a slot's cell stands on the screen.
 struct SlotPlace {
   int row;

@@ -1,14 +1,16 @@
 // What the web tests share: the built site served by a local server the
-// test starts (and ends by its process id), headless Chromium from the PATH
-// driven by playwright-core, and the screen read from xterm.js's buffer.
-// Rows and columns count from 1, as on the game's screen.
+// test starts (and ends by its process id), a headless browser from the
+// PATH driven by playwright-core (Chromium, or with QUARNDELLIX_BROWSER=
+// firefox Debian's Firefox ESR through WebDriver BiDi), and the screen read
+// from xterm.js's buffer. Rows and columns count from 1, as on the game's
+// screen.
 import { after, before } from 'node:test';
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { chromium, firefox } from 'playwright-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, '..', '..');
@@ -32,8 +34,25 @@ export const chromiumFlags = [
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
 ];
 
-export function chromiumPath() {
-  return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+const commandPath = (name) => execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+export const chromiumPath = () => commandPath('chromium');
+
+export const browserName = process.env.QUARNDELLIX_BROWSER || 'chromium';
+if (!['chromium', 'firefox'].includes(browserName)) {
+  throw new Error(`QUARNDELLIX_BROWSER is chromium or firefox, not ${browserName}`);
+}
+// For a test that Firefox cannot run: the test's skip option, with why.
+export const notInFirefox = (why) => (browserName === 'firefox' ? `not in Firefox: ${why}` : false);
+
+function launch(profile, options, name) {
+  if (name === 'firefox') {
+    return firefox.launchPersistentContext(profile, {
+      channel: 'moz-firefox', executablePath: commandPath('firefox-esr'), headless: true, ...options,
+    });
+  }
+  return chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath(), args: chromiumFlags, headless: true, ...options,
+  });
 }
 
 // The local server of a folder (the site unless told) on a port it
@@ -48,9 +67,15 @@ export function startServer(directory = site) {
       const match = said.match(/port (\d+)/);
       if (match) {
         server.stdout.off('data', onOutput);
-        // stop() resolves once the server has ended, not when it is told to.
-        const ended = new Promise((done) => server.once('exit', done));
-        resolve({ url: `http://127.0.0.1:${match[1]}/`, stop: () => { process.kill(server.pid); return ended; } });
+        // stop() resolves once the server has ended, not when it is told
+        // to; a stopped server stays stopped.
+        let running = true;
+        const ended = new Promise((done) => server.once('exit', () => { running = false; done(); }));
+        const stop = () => {
+          if (running) process.kill(server.pid);
+          return ended;
+        };
+        resolve({ url: `http://127.0.0.1:${match[1]}/`, stop });
       }
     };
     server.stdout.setEncoding('utf8');
@@ -63,12 +88,10 @@ export function startServer(directory = site) {
 
 // A fresh browser profile in a new empty folder; options go to the context
 // (hasTouch, isMobile, viewport). Collects what the page says is an error.
-export async function openBrowser(options = {}) {
-  const profile = mkdtempSync(path.join(tmpdir(), 'quarndellix-chromium-'));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: chromiumPath(), args: chromiumFlags, headless: true,
-    viewport: { width: 1280, height: 720 }, ...options,
-  });
+// The browser is the tests' unless named.
+export async function openBrowser(options = {}, name = browserName) {
+  const profile = mkdtempSync(path.join(tmpdir(), `quarndellix-${name}-`));
+  const context = await launch(profile, { viewport: { width: 1280, height: 720 }, ...options }, name);
   const errors = [];
   const watch = (page) => {
     page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });

@@ -16,7 +16,9 @@ const helpRow = readFileSync(path.join(root, 'src/screens/help.cpp'), 'utf8')
 const MODE_LINES = { Beginner: 'In the Beginner Mode', Intermediate: 'In the Intermediate Mode',
   Expert: 'You have selected the Expert mode' };
 
-const session = servedInBrowser();
+// Without the service worker, whose answers from its cache the tests'
+// refusals of the program's files would never see.
+const session = servedInBrowser({ serviceWorkers: 'block' });
 
 async function expectInstructions(page, mode, what) {
   await waitForScreen(page, (r) => row(r, 23).startsWith(START_MENU) &&
@@ -101,6 +103,6 @@ test('when the program does not load, the page says so and how to play', async (
   // The browser reports the refused loads, and the program's runtime what
   // it could not do; nothing else.
   for (const error of session.browser.errors.splice(errorsBefore)) {
-    assert.match(error, /404|Failed to fetch|ERR_FAILED|wasm|Aborted/, error);
+    assert.match(error, /404|Failed to fetch|NetworkError|ERR_FAILED|wasm|Aborted/, error);
   }
 });

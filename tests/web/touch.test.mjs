@@ -3,12 +3,13 @@
 // keyboard never asked for; held upright, the prompt to turn it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { cellCentre, layout, openGame, row, slotColumn, slotRow, waitForScreen,
+import { cellCentre, layout, notInFirefox, openGame, row, slotColumn, slotRow, waitForScreen,
   servedInBrowser } from './site.mjs';
 import { BOOKS, waitForBoard } from './player.mjs';
 
 const sideways = { width: 844, height: 390 };
 const session = servedInBrowser({ hasTouch: true, isMobile: true, viewport: sideways });
+const touch = { skip: notInFirefox('playwright-core emulates no touch screen nor phone in Firefox') };
 
 // Every key on the page, by its name: letters on the left, moves on the right.
 const KEYS = ['G', 'O', 'R', 'L', 'E', 'I', 'B', 'Y', 'N', 'keyboard',
@@ -38,7 +39,7 @@ async function tapCell(page, slot) {
   await expectNoDeviceKeyboard(page, `a tap on slot ${slot}`);
 }
 
-test('sideways: the whole screen and every key fit, cells of 7 px and more, keys of 44 px and more', async () => {
+test('sideways: the whole screen and every key fit, cells of 7 px and more, keys of 44 px and more', touch, async () => {
   const { page } = session.browser;
   await openGame(page, session.server.url);
   await onStartMenu(page);
@@ -65,7 +66,7 @@ test('sideways: the whole screen and every key fit, cells of 7 px and more, keys
   }
 });
 
-test('a whole game by taps and the page\'s keys, the device\'s keyboard only from its key', async () => {
+test('a whole game by taps and the page\'s keys, the device\'s keyboard only from its key', touch, async () => {
   const { page } = session.browser;
   await openGame(page, session.server.url);
   await onStartMenu(page);
@@ -146,7 +147,7 @@ test('a whole game by taps and the page\'s keys, the device\'s keyboard only fro
   assert.deepEqual(session.browser.errors, []);
 });
 
-test('upright: a phone is asked to turn, a tablet plays; turned back, the game goes on', async () => {
+test('upright: a phone is asked to turn, a tablet plays; turned back, the game goes on', touch, async () => {
   const { page } = session.browser;
   await openGame(page, session.server.url);
   await onStartMenu(page);

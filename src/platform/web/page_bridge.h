@@ -21,10 +21,12 @@ int pageTakeInput(char* buffer, int capacity);
 void pageWaitInput(int milliseconds);
 // Waits: returns after milliseconds, whatever arrives meanwhile.
 void pageSleep(int milliseconds);
-// Where the board's cells stand, for the page's touch picking: grid rows
-// and columns, screen columns from one grid column to the next, and from a
-// cell's first column to its book's name.
-void pageBoardGeometry(int gridRows, int gridColumns, int gridColumnWidth, int nameOffset);
+// Where the board's cells stand, for the page's touch picking and its
+// reading aloud: grid rows and columns, screen columns from one grid column
+// to the next, and from a cell's first column to its book's name; the
+// screen rows of the prompts, the status figures and their headings.
+void pageBoardGeometry(int gridRows, int gridColumns, int gridColumnWidth, int nameOffset,
+                       int promptRow, int figuresRow, int headingsRow);
 // Milliseconds on the page's steady clock (performance.now).
 double pageNowMilliseconds();
 // The local time of day, in seconds since midnight.

@@ -1,0 +1,149 @@
+// The page for a screen reader: the screen's text in the accessibility
+// tree, the terminal named with a role, one live region only, and what it
+// says on the board (the book under the cursor, a pick's result, the status
+// when the Status button asks), every word of it logged as it is said.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { layout, notInFirefox, openGame, row, servedInBrowser, waitForScreen } from './site.mjs';
+import { BOOKS, path, positionNumber, waitForBoard } from './player.mjs';
+
+const START_MENU = 'When ready, press <O>ption change, <R>eview or <G>ame.';
+// What the live region says, each change in turn; and each push of bytes
+// for the program.
+const session = servedInBrowser({}, async ({ context }) => {
+  await context.addInitScript(() => {
+    window.saidLog = [];
+    window.pushes = 0;
+    document.addEventListener('DOMContentLoaded', () => {
+      const spoken = document.getElementById('spoken');
+      new MutationObserver(() => window.saidLog.push(spoken.textContent))
+        .observe(spoken, { childList: true, characterData: true, subtree: true });
+      const push = window.Module.page.push;
+      window.Module.page.push = (bytes) => { ++window.pushes; push(bytes); };
+    });
+  });
+});
+
+// Resolves once the program waits with the screen drawn and the page has
+// said what it says about it.
+const settled = (page) => page.evaluate(() => new Promise((done) => window.Module.page.whenIdle(done)));
+const said = (page) => page.evaluate(() => window.saidLog.splice(0));
+
+async function startGame(page, query = '') {
+  await openGame(page, session.server.url, query);
+  await waitForScreen(page, (r) => row(r, 23).startsWith(START_MENU), 'the start menu');
+  await page.keyboard.press('g');
+  const board = await waitForBoard(page, (b) => b.onBoard() && b.cursorSlot() > 0, 'the board');
+  await settled(page);
+  await said(page);
+  return board;
+}
+
+const testament = (book) => (book > layout.lastOldTestamentBook ? 'New' : 'Old');
+const numberWords = (book) => `number ${positionNumber(book)} of the ${testament(book)} Testament`;
+
+test('the terminal has a role and a name, the tree holds the instructions, one live region', {
+  skip: notInFirefox('the accessibility tree comes from Chromium\'s DevTools protocol'),
+}, async () => {
+  const { page } = session.browser;
+  await openGame(page, session.server.url);
+  const rows = await waitForScreen(page, (r) => row(r, 23).startsWith(START_MENU), 'the start menu');
+  await settled(page);
+  const cdp = await page.context().newCDPSession(page);
+  const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+  await cdp.detach();
+  const shown = nodes.filter((n) => !n.ignored);
+  const names = new Set(shown.map((n) => n.name && n.name.value).filter(Boolean));
+  // Each row, its runs of blanks as one as the tree has them.
+  for (const text of rows.map((r) => r.trim().replace(/ +/g, ' ')).filter(Boolean)) {
+    assert.ok(names.has(text), `"${text}" in the tree`);
+  }
+  const terminal = shown.find((n) => n.role.value === 'application');
+  assert.equal(terminal && terminal.name.value, 'Quarndellix');
+  const live = shown.filter((n) => (n.properties || []).some((p) => p.name === 'live' && p.value.value !== 'off'));
+  // The region and the text it holds.
+  const regions = new Set(live.map((n) => n.properties.find((p) => p.name === 'live').value.value));
+  assert.deepEqual([...regions], ['polite']);
+  assert.equal(await page.locator('[aria-live]').count(), 1);
+  // The instructions were said once, as they came.
+  assert.deepEqual((await said(page)).map((text) => text.split('\n')),
+    [rows.map((r) => r.trim()).filter(Boolean)]);
+});
+
+test('an arrow says the new book\'s name and nothing else; a right pick says its number', async () => {
+  const { page } = session.browser;
+  let board = await startGame(page);
+  // The board's text in the order of its slots, then the status rows.
+  const copy = await page.locator('#reader p').allTextContents();
+  const cells = [];
+  for (let slot = 1; slot <= 72; ++slot) if (board.cellText(slot).trim()) cells.push(board.cellText(slot).trim());
+  assert.deepEqual(copy.slice(0, cells.length), cells);
+  assert.equal(cells.length, 67);
+  const [figures, ...below] = copy.slice(cells.length);
+  assert.match(figures, /^\d+\s+66\s+0$/);
+  assert.deepEqual(below, [layout.headingsRow, 24].map((n) => row(board.rows, n).trim()));
+  const cursor = board.cursorSlot();
+  const step = cursor < 69 ? cursor + 1 : cursor - 1;
+  await page.keyboard.press(cursor < 69 ? 'ArrowDown' : 'ArrowUp');
+  board = await waitForBoard(page, (b) => b.cursorSlot() === step, `the cursor on slot ${step}`);
+  await settled(page);
+  assert.deepEqual(await said(page), [board.nameAt(step)]);
+
+  // Genesis picked: its place, then the book the cursor is on now.
+  const genesis = board.slotOf(1);
+  for (const key of path(board.cursorSlot(), genesis)) await page.keyboard.press(key);
+  await page.keyboard.press('Space');
+  board = await waitForBoard(page, (b) => b.booksToGo() === 65, 'Genesis placed');
+  await settled(page);
+  const log = await said(page);
+  assert.equal(log.at(-1), `Genesis, placed as ${numberWords(1)}. Now on ${board.nameAt(board.cursorSlot())}.`);
+});
+
+test('a wrong pick says the mode\'s hint: no number in Expert, the number, the books before it', async () => {
+  const { page } = session.browser;
+  for (const mode of ['/E', '/I', '']) {
+    let board = await startGame(page, mode);
+    // A decoy without a figure in its name, far enough from Genesis to
+    // have books to place before it.
+    const first = board.firstUnplaced();
+    let decoy = first;
+    while (/\d/.test(board.nameAt(decoy)) || BOOKS.indexOf(board.nameAt(decoy)) < 3) ++decoy;
+    const picked = BOOKS.indexOf(board.nameAt(decoy)) + 1;
+    for (const key of path(board.cursorSlot(), decoy)) await page.keyboard.press(key);
+    board = await waitForBoard(page, (b) => b.cursorSlot() === decoy, `the cursor on ${BOOKS[picked - 1]}`);
+    await settled(page);
+    await said(page);
+    await page.keyboard.press('Space');
+    board = await waitForBoard(page, (b) => b.errors() === 1, `${mode}: the wrong pick`);
+    await settled(page);
+    const log = await said(page);
+    assert.equal(log.length, 1, `${mode}: ${JSON.stringify(log)}`);
+    const [words, before] = log[0].split('. To place before it: ');
+    if (mode === '/E') {
+      assert.equal(log[0], `${BOOKS[picked - 1]}, wrong.`);
+      continue;
+    }
+    if (mode === '/I') {
+      assert.equal(log[0], `${BOOKS[picked - 1]}, wrong: ${numberWords(picked)}.`);
+      continue;
+    }
+    assert.equal(words, `${BOOKS[picked - 1]}, wrong: ${numberWords(picked)}`);
+    assert.deepEqual(before.replace(/\.$/, '').split(', ').sort(), BOOKS.slice(0, picked - 1).sort());
+  }
+});
+
+test('the Status button says the status, sends the game no key and gives the focus back', async () => {
+  const { page } = session.browser;
+  await startGame(page, '/I');
+  const pushes = await page.evaluate(() => window.pushes);
+  // As a screen reader's user reaches it: the focus on it, then Enter.
+  await page.locator('#say-status').focus();
+  await page.keyboard.press('Enter');
+  const log = await said(page);
+  // No pick yet, so no percentage.
+  assert.equal(log.length, 1, JSON.stringify(log));
+  assert.match(log[0], /^TIME (\d+|\d+:\d\d), BOOKS TO GO 66, ERRORS 0\.$/);
+  assert.equal(await page.evaluate(() => window.pushes), pushes);
+  assert.equal(await page.evaluate(() => document.activeElement.className), 'xterm-helper-textarea');
+  assert.deepEqual(session.browser.errors, []);
+});

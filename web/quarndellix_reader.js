@@ -1,0 +1,180 @@
+// The page for a screen reader. The terminal draws its cells for the eye
+// only; this part keeps a copy of the screen's text in the page (the board
+// book by book, in the order of its slots; any other screen line by line)
+// and says in one polite live region what a player who sees the screen
+// would notice: a new screen's text, the book under the cursor as it moves,
+// a pick's result, a prompt, and the status when the Status button asks
+// for it. All of it is read from the terminal's buffer once the program
+// waits with the screen drawn. A part of the page: quarndellix_page.js
+// calls it once the terminal is open.
+'use strict';
+
+(window.quarndellixParts = window.quarndellixParts || []).push(function reader(page) {
+  const terminal = page.terminal;
+  const copy = document.getElementById('reader');
+  const spoken = document.getElementById('spoken');
+  const statusButton = document.getElementById('say-status');
+
+  page.host.setAttribute('role', 'application');
+  page.host.setAttribute('aria-roledescription', 'game');
+
+  function say(text) {
+    // A live region says a change: the same words again need a difference.
+    spoken.textContent = text === spoken.textContent ? text + '\u00a0' : text;
+  }
+
+  function screenRows() {
+    const rows = [];
+    for (let row = 1; row <= terminal.rows; ++row) rows.push(page.textAt(row, 1, terminal.cols));
+    return rows;
+  }
+
+  // A cell's parts: the text before the name (the cursor mark, a hint's
+  // number, a placed book's number) and the name.
+  function cellOf(text) {
+    const name = page.board.nameOffset;
+    return { before: text.slice(0, name).trim(), name: text.slice(name).trim(), whole: text.trim() };
+  }
+
+  // The colours of a cell, to tell a highlighted name from a plain one.
+  function coloursAt(row, column) {
+    const buffer = terminal.buffer.active;
+    const cell = buffer.getLine(buffer.viewportY + row - 1).getCell(column - 1);
+    return [cell.getFgColorMode(), cell.getFgColor(), cell.getBgColorMode(), cell.getBgColor(),
+      cell.isInverse()].join();
+  }
+
+  // What the screen shows. The board is taken for the board while it takes
+  // picks (the terminal then reports the mouse), and after that for as long
+  // as its first row and its status headings stay as they were (the game
+  // over and quit prompts).
+  let last = null;
+  function look() {
+    const rows = screenRows();
+    const board = page.board;
+    const seen = { rows: rows, board: null };
+    const takesPicks = board && terminal.modes.mouseTrackingMode !== 'none';
+    const stays = last && last.board && rows[0] === last.rows[0] &&
+      rows[board.headingsRow - 1] === last.rows[board.headingsRow - 1];
+    if (!takesPicks && !stays) return seen;
+    const slots = board.rows * board.columns;
+    const cells = [null];
+    for (let slot = 1; slot <= slots; ++slot) cells.push(cellOf(page.cellText(slot)));
+    const plain = coloursAt(board.headingsRow, 1 + rows[board.headingsRow - 1].search(/\S/));
+    const highlighted = [];
+    for (let slot = 1; slot <= slots; ++slot) {
+      if (!page.holdsBook(page.cellText(slot))) continue;
+      const gridColumn = Math.floor((slot - 1) / board.rows);
+      const column = board.columnWidth * gridColumn + board.nameOffset + 1;
+      if (coloursAt(slot - board.rows * gridColumn, column) !== plain) highlighted.push(slot);
+    }
+    seen.board = {
+      cells: cells,
+      cursor: page.cursorSlot(),
+      highlighted: highlighted,
+      figures: rows[board.figuresRow - 1].trim().split(/\s+/),
+      prompt: rows[board.promptRow - 1].trim(),
+    };
+    return seen;
+  }
+
+  // The status: each heading with its figure.
+  function statusText(seen) {
+    const headings = seen.rows[page.board.headingsRow - 1].trim().split(/\s{2,}/);
+    const figures = seen.board.figures;
+    return headings.filter(function (heading, i) { return i < figures.length; })
+      .map(function (heading, i) { return heading + ' ' + figures[i]; }).join(', ') + '.';
+  }
+
+  // The lines of the copy: the board's cells slot by slot, then its rows
+  // below the grid; any other screen's non-blank rows.
+  function linesOf(seen) {
+    const lines = [];
+    let rows = seen.rows;
+    if (seen.board) {
+      for (const cell of seen.board.cells) if (cell && cell.whole) lines.push(cell.whole);
+      rows = rows.slice(page.board.rows);
+    }
+    for (const row of rows) if (row.trim()) lines.push(row.trim());
+    return lines;
+  }
+
+  function updateCopy(lines) {
+    const paragraphs = copy.children;
+    lines.forEach(function (line, i) {
+      if (i >= paragraphs.length) copy.appendChild(document.createElement('p'));
+      if (paragraphs[i].textContent !== line) paragraphs[i].textContent = line;
+    });
+    while (paragraphs.length > lines.length) copy.lastChild.remove();
+  }
+
+  // "N 3" is the third book of the New Testament, "20" the twentieth of the Old.
+  function numberWords(number) {
+    const match = number.match(/^(N?)\s*(\d+)\.?$/);
+    return 'number ' + match[2] + ' of the ' + (match[1] ? 'New' : 'Old') + ' Testament';
+  }
+
+  // What changed on the board from one look to the next, in words.
+  function boardNews(before, now) {
+    const news = [];
+    const [, toGo, errors] = now.figures;
+    if (toGo !== before.figures[1]) {
+      for (let slot = 1; slot < now.cells.length; ++slot) {
+        const cell = now.cells[slot];
+        if (/\d\.$/.test(cell.before) && cell.whole !== before.cells[slot].whole) {
+          news.push(cell.name + ', placed as ' + numberWords(cell.before) + '.');
+        }
+      }
+    } else if (errors !== before.figures[2] && before.cursor > 0) {
+      const picked = now.cells[before.cursor];
+      let words = picked.name + ', wrong';
+      if (/\d/.test(picked.before)) words += ': ' + numberWords(picked.before);
+      const earlier = now.highlighted.filter(function (slot) { return slot !== before.cursor; });
+      if (earlier.length > 0) {
+        words += '. To place before it: ' +
+          earlier.map(function (slot) { return now.cells[slot].name; }).join(', ');
+      }
+      news.push(words + '.');
+    }
+    if (now.prompt && now.prompt !== before.prompt) news.push(now.prompt);
+    const moved = now.cursor !== before.cursor ||
+      (now.cursor > 0 && now.cells[now.cursor].name !== before.cells[now.cursor].name);
+    if (now.cursor > 0 && moved && !now.prompt) {
+      const name = now.cells[now.cursor].name;
+      news.push(news.length > 0 ? 'Now on ' + name + '.' : name);
+    }
+    return news.join(' ');
+  }
+
+  page.idle.push(function () {
+    const now = look();
+    if (last && now.rows.join('\n') === last.rows.join('\n')) return;
+    const lines = linesOf(now);
+    updateCopy(lines);
+    let news;
+    if (now.board && last && last.board) {
+      news = boardNews(last.board, now.board);
+    } else if (now.board) {
+      news = now.board.cursor > 0 ? now.board.cells[now.board.cursor].name : '';
+    } else {
+      // Another screen: the lines it has that the last one did not.
+      const before = new Set(last && !last.board ? linesOf(last) : []);
+      news = lines.filter(function (line) { return !before.has(line); }).join('\n');
+    }
+    last = now;
+    if (news) say(news);
+  });
+
+  // The page's own word at the program's end, said too.
+  const ended = document.getElementById('status');
+  new MutationObserver(function () { if (ended.textContent) say(ended.textContent); })
+    .observe(ended, { childList: true, characterData: true, subtree: true });
+
+  // The Status button: on the board the status, elsewhere the screen's
+  // text; the focus goes back to the game.
+  statusButton.addEventListener('click', function () {
+    const seen = look();
+    say(seen.board ? statusText(seen) : linesOf(seen).join('\n'));
+    terminal.focus();
+  });
+});
