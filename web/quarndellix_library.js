@@ -63,18 +63,12 @@ mergeInto(LibraryManager.library, {
       now.getMilliseconds() / 1000;
   },
 
-  // Never waits: a context that is not running is asked to start, and what
-  // is scheduled meanwhile sounds once it runs (or never, if it does not).
   audioOpen: function () {
-    const context = Module.page.audio.context;
-    if (!context || context.state === 'closed') return 0;
-    if (context.state !== 'running') context.resume().catch(function () {});
-    return context.sampleRate;
+    return Module.page.audio.open();
   },
 
   audioRunning: function () {
-    const context = Module.page.audio.context;
-    return context !== null && context.state === 'running';
+    return Module.page.audio.running();
   },
 
   audioTime: function () {

@@ -230,14 +230,16 @@
         if (audio.sources.size === 0) audio.context.suspend();
       });
     },
+    // The rate to render at, or 0 for no sound. Never waits: a context that
+    // is not running is asked to start, and what is scheduled meanwhile
+    // sounds once it runs (or never, if it does not).
     open: function () {
       const context = audio.context;
-      if (!context || context.state === 'closed') return Promise.resolve(0);
-      if (context.state === 'running') return Promise.resolve(context.sampleRate);
-      const resumed = context.resume().then(function () { return context.sampleRate; });
-      const late = new Promise(function (resolve) { setTimeout(resolve, 500, 0); });
-      return Promise.race([resumed, late]).catch(function () { return 0; });
+      if (!context || context.state === 'closed') return 0;
+      if (context.state !== 'running') context.resume().catch(function () {});
+      return context.sampleRate;
     },
+    running: function () { return audio.context !== null && audio.context.state === 'running'; },
     time: function () { return audio.context ? audio.context.currentTime : 0; },
     schedule: function (samples, rate, when) {
       const context = audio.context;
