@@ -5,7 +5,7 @@
 // one. Each test has its own server and browser, as each stops its server.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { eventually, notInFirefox, openBrowser, openGame, row, site, startServer, waitForScreen } from './site.mjs';
@@ -98,6 +98,11 @@ test('a rebuilt site replaces the kept one, and the same site keeps its version'
       writeFileSync(sheet, `${readFileSync(sheet, 'utf8')}/* rebuilt */\n`);
       const second = stampWorker(folder);
       assert.notEqual(second, first);
+      // The server dates its files to the second, and tells a browser that
+      // fetched the worker within this second that it is not modified: a
+      // real rebuild comes seconds later, and so is this one dated.
+      const later = new Date(Date.now() + 2000);
+      utimesSync(path.join(folder, 'service-worker.js'), later, later);
       // The next load finds the new worker, which takes over and keeps
       // only the new site.
       await openGame(page, server.url);
