@@ -108,6 +108,17 @@ void askToQuit(GameState& g, Services& io) {
   }
 }
 
+// The cursor mark taken off its slot, and a hint of Intermediate or Expert
+// mode with it; the hint no longer shows.
+void eraseCursor(GameState& g, Services& io) {
+  if (g.hintShowing && effectiveMode(g) != GameMode::Beginner) {
+    drawNameField(g, io, console::mid(g.cursorCellText, 5), g.cursorSlot);
+  }
+  g.hintShowing = false;
+  console::replaceInPlace(g.cursorCellText, 1, "   ");
+  drawCell(g, io, g.cursorCellText, g.cursorSlot);
+}
+
 // Polls until the cursor moves (true) or the player picks (false).
 bool pollUntilMoveOrPick(GameState& g, Services& io) {
   for (;;) {
@@ -142,15 +153,6 @@ void waitForSelection(GameState& g, Services& io) {
   do {
     drawCursor(g, io);
   } while (pollUntilMoveOrPick(g, io));
-}
-
-void eraseCursor(GameState& g, Services& io) {
-  if (g.hintShowing && effectiveMode(g) != GameMode::Beginner) {
-    drawNameField(g, io, console::mid(g.cursorCellText, 5), g.cursorSlot);
-  }
-  g.hintShowing = false;
-  console::replaceInPlace(g.cursorCellText, 1, "   ");
-  drawCell(g, io, g.cursorCellText, g.cursorSlot);
 }
 
 }  // namespace game
