@@ -1,6 +1,7 @@
-// The status area below the board: figures on row 21, headings on row 22,
-// the mode and the quit hint on row 24, and the elapsed-time clock that
-// starts at row 21, column 9. Screen rows and columns count from 1.
+// The status area below the board, on the rows the layout gives it: the
+// figures, their headings, the mode and the quit hint, and the elapsed-time
+// clock that starts at column 9 of the figures' row. Screen rows and
+// columns count from 1.
 #include "game/status.h"
 
 #include <string_view>
@@ -16,7 +17,6 @@ namespace game {
 namespace {
 
 using console::secondsPerDay;
-constexpr int clockRow = 21;
 constexpr int clockColumn = 9;
 
 std::string_view modeName(GameMode mode) {
@@ -48,14 +48,14 @@ Text clockText(int elapsedSeconds) {
 
 void drawStatusArea(GameState& g, Services& io) {
   auto& con = io.console;
-  con.locate(22, 10);
+  con.locate(layout::headingsRow, layout::textColumn);
   con.printText("TIME      BOOKS TO GO           ERRORS         % CORRECT");
   updateClock(g, io, true);
-  con.locate(21, 22);
+  con.locate(layout::figuresRow, 22);
   con.printText("66                    0");
-  con.locate(24, 10);
+  con.locate(layout::modeRow, layout::textColumn);
   con.printText(modeName(g.gameMode));
-  con.locate(24, 58);
+  con.locate(layout::modeRow, 58);
   con.printText("<ESC> to quit");
   g.booksToGo = layout::bookCount;
   g.errorCount = 0;
@@ -68,7 +68,7 @@ void updateScore(GameState& g, Services& io) {
   // first one from dividing by zero.
   g.percentCorrect = picks > 0 ? console::toInteger(100.0 * correct / picks) : 0;
   auto& con = io.console;
-  con.locate(21, 21);
+  con.locate(layout::figuresRow, 21);
   con.printNumber(g.booksToGo);
   con.tabTo(43);
   con.printNumber(g.errorCount);
@@ -100,7 +100,7 @@ void updateClock(GameState& g, Services& io, bool reset) {
   }
   const int row = con.cursorRow();
   const int column = con.cursorColumn();
-  con.locate(clockRow, clockColumn);
+  con.locate(layout::figuresRow, clockColumn);
   con.printText(text);
   con.locate(row, column);
 }

@@ -15,6 +15,7 @@
 #include "game/prompts.h"
 #include "game/services.h"
 #include "game/shuffle.h"
+#include "layout/board_layout.h"
 #include "mouse/mouse_driver.h"
 #include "screens/help.h"
 #include "screens/instructions.h"
@@ -113,14 +114,14 @@ void startUp(game::Services& io) {
           break;
         case game::GameOverChoice::NewList:
           // Covers the game-over prompt while the next board is prepared.
-          con.locate(20, 10);
+          con.locate(layout::promptRow, layout::textColumn);
           con.printText(console::blanks(20));
           con.printText("ONE MOMENT PLEASE");
           con.printText(console::blanks(25));
           con.present();
           break;
         case game::GameOverChoice::Exit:
-          con.locate(24, 1);
+          con.locate(layout::modeRow, 1);
           game::endInNormalColours(con);
       }
     }
