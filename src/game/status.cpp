@@ -76,13 +76,13 @@ void updateScore(GameState& g, Services& io) {
   con.printNumber(g.percentCorrect);
 }
 
-// Past midnight clockStart is moved back a day, so the elapsed time keeps
-// counting on instead of going negative. Beyond 32,767 s the 16-bit figure
-// stays at 32,767 (546:07, columns 9-15), well clear of column 21.
 double nextClockRewrite(const GameState& g) {
   return static_cast<double>(g.clockLast) + 1.0;
 }
 
+// Past midnight clockStart is moved back a day, so the elapsed time keeps
+// counting on instead of going negative. Beyond 32,767 s the 16-bit figure
+// stays at 32,767 (546:07, columns 9-15), well clear of column 21.
 void updateClock(GameState& g, Services& io, bool reset) {
   auto& con = io.console;
   Text text;
