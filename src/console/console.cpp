@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "console/console_backend.h"
 #include "console/platform.h"
 #include "console/screen.h"
 #include "console/text.h"
@@ -38,9 +40,11 @@ Console::Console(Terminal& terminal, TimeSource& time, std::vector<std::string> 
     : terminal_(terminal),
       time_(time),
       arguments_(std::move(arguments)),
-      presenter_(terminal),
+      backend_(std::make_unique<Backend>(terminal)),
       startMonotonic_(time.monotonicSeconds()),
       startTimeOfDay_(time.localSecondsSinceMidnight()) {}
+
+Console::~Console() = default;
 
 void Console::locate(Omittable row, Omittable column, Omittable cursorShown) {
   if (row) screen_.cursorRow = clampTo(*row, 1, screenRows);
@@ -57,7 +61,7 @@ void Console::clearScreen() {
   screen_.cells.fill(Cell{' ', foreground_, background_});
   screen_.cursorRow = 1;
   screen_.cursorColumn = 1;
-  presenter_.screenCleared();
+  backend_->presenter.screenCleared();
 }
 
 void Console::printText(std::string_view text) {

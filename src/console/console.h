@@ -4,8 +4,10 @@
 //
 // Screen operations change the screen model (screen.h) only; the presenter
 // (presenter.h) shows the model on the terminal when the program asks for
-// input (pollKey) and when it ends, writing only what changed. Rows and
-// columns count from 1.
+// input (pollKey) and when it ends, writing only what changed. The
+// presenter, the key decoder and the input not yet taken stand behind the
+// console (console_backend.h), out of its users' sight. Rows and columns
+// count from 1.
 //
 // Input is taken one event a pass, in the order the terminal sent it: each
 // pollKey gives the oldest key, or applies the oldest mouse report to the
@@ -18,16 +20,16 @@
 // 1-80, colours to their ranges); nothing is ever written outside the screen.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "console/key_decoder.h"
 #include "console/platform.h"
-#include "console/presenter.h"
 #include "console/screen.h"
 #include "console/text.h"
 
@@ -50,6 +52,9 @@ struct PointerState {
 class Console {
  public:
   Console(Terminal& terminal, TimeSource& time, std::vector<std::string> arguments);
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+  ~Console();
 
   // Screen and keyboard.
   void locate(Omittable row = {}, Omittable column = {}, Omittable cursorShown = {});
@@ -101,8 +106,8 @@ class Console {
   void pumpInput(int waitMilliseconds);
   int inputWaitMilliseconds() const;
   double timeOfDay(double monotonic) const;
-  void applyMouseEvent(const MouseEvent& event);
-  bool pressedElsewhere(const MouseEvent& event) const;
+
+  struct Backend;
 
   Terminal& terminal_;
   TimeSource& time_;
@@ -112,11 +117,9 @@ class Console {
   std::uint8_t foreground_ = 7;
   std::uint8_t background_ = 0;
 
-  Presenter presenter_;
+  std::unique_ptr<Backend> backend_;  // the presenter, the key decoder, the decoded input
 
   // Input.
-  KeyDecoder decoder_;
-  std::deque<InputEvent> events_;  // decoded, not yet taken, oldest first
   PointerState pointer_;
   std::uint16_t latchedPresses_ = 0;  // pressed by the report of this pass
   std::optional<double> wakeAt_;      // monotonic seconds; the caller's next need

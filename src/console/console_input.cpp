@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "console/console.h"
+#include "console/console_backend.h"
 #include "console/key_decoder.h"
 #include "console/keys.h"
 #include "console/platform.h"
@@ -23,48 +25,72 @@ namespace {
 // again after it.
 constexpr double longestWaitSeconds = 3600.0;
 
+bool pressedElsewhere(const PointerState& pointer, const MouseEvent& event) {
+  return event.action == MouseEvent::Action::Press &&
+         (event.column != pointer.column || event.row != pointer.row);
+}
+
+// A report applied to the pointer; a press is also latched for this pass.
+void applyMouseEvent(PointerState& pointer, std::uint16_t& latchedPresses,
+                     const MouseEvent& event) {
+  if (event.column != pointer.column || event.row != pointer.row) ++pointer.moves;
+  pointer.column = event.column;
+  pointer.row = event.row;
+  const auto bit =
+      static_cast<std::uint16_t>(event.button >= 0 && event.button < 3 ? 1U << event.button : 0U);
+  switch (event.action) {
+    case MouseEvent::Action::Press:
+      pointer.buttons = static_cast<std::uint16_t>(pointer.buttons | bit);
+      latchedPresses = bit;
+      break;
+    case MouseEvent::Action::Release:
+      pointer.buttons = event.button >= 0 ? static_cast<std::uint16_t>(pointer.buttons & ~bit) : 0;
+      break;
+    case MouseEvent::Action::Motion:
+    case MouseEvent::Action::Wheel:
+      break;
+  }
+}
+
 }  // namespace
 
 void Console::present() {
-  presenter_.present(screen_, time_.monotonicSeconds());
+  backend_->presenter.present(screen_, time_.monotonicSeconds());
 }
 
 Text Console::pollKey() {
+  std::deque<InputEvent>& events = backend_->events;
   latchedPresses_ = 0;
   present();
-  if (events_.empty()) pumpInput(inputWaitMilliseconds());
+  if (events.empty()) pumpInput(inputWaitMilliseconds());
   wakeAt_.reset();
-  if (presenter_.screenHidden()) {
+  if (backend_->presenter.screenHidden()) {
     // Typed or clicked while the screen could not be seen; but ESC leaves,
     // as the notice says.
-    const bool leave = std::any_of(events_.begin(), events_.end(), [](const InputEvent& e) {
+    const bool leave = std::any_of(events.begin(), events.end(), [](const InputEvent& e) {
       return e.key && keys::isKey(*e.key, keys::escape);
     });
-    events_.clear();
+    events.clear();
     if (leave) {
       setColour(7, 0);
       endProgram();
     }
     return {};
   }
-  if (events_.empty()) return {};
-  if (const auto& mouse = events_.front().mouse; mouse && pressedElsewhere(*mouse)) {
+  if (events.empty()) return {};
+  if (const auto& mouse = events.front().mouse; mouse && pressedElsewhere(pointer_, *mouse)) {
     // The pointer was where a button went down before it went down, even if
     // the terminal did not say so (mlterm stops reporting motion after a
     // key; a terminal without motion tracking never reports it): as a
     // polled pointer would, this pass sees it arrive and the next the press.
-    applyMouseEvent(MouseEvent{mouse->column, mouse->row, MouseEvent::Action::Motion, -1});
+    applyMouseEvent(pointer_, latchedPresses_,
+                    MouseEvent{mouse->column, mouse->row, MouseEvent::Action::Motion, -1});
     return {};
   }
-  InputEvent event = std::move(events_.front());
-  events_.pop_front();
-  if (event.mouse) applyMouseEvent(*event.mouse);
+  InputEvent event = std::move(events.front());
+  events.pop_front();
+  if (event.mouse) applyMouseEvent(pointer_, latchedPresses_, *event.mouse);
   return event.key ? std::move(*event.key) : Text{};
-}
-
-bool Console::pressedElsewhere(const MouseEvent& event) const {
-  return event.action == MouseEvent::Action::Press &&
-         (event.column != pointer_.column || event.row != pointer_.row);
 }
 
 // Until the first moment due: held bytes given up, the presenter's next
@@ -74,8 +100,8 @@ bool Console::pressedElsewhere(const MouseEvent& event) const {
 int Console::inputWaitMilliseconds() const {
   std::optional<double> due = wakeAt_;
   auto sooner = [&due](double at) { due = due ? std::min(*due, at) : at; };
-  if (decoder_.holding()) sooner(decoder_.holdDeadline());
-  if (const auto presenterDue = presenter_.dueAt()) sooner(*presenterDue);
+  if (backend_->decoder.holding()) sooner(backend_->decoder.holdDeadline());
+  if (const auto presenterDue = backend_->presenter.dueAt()) sooner(*presenterDue);
   if (!due) return Terminal::untilInput;
   const double remaining = std::min(*due - time_.monotonicSeconds(), longestWaitSeconds);
   // Less a nanosecond, so that a time a whole number of milliseconds away
@@ -88,29 +114,9 @@ int Console::inputWaitMilliseconds() const {
 // sequence: bytes that came while the program was busy may be its end.
 void Console::pumpInput(int waitMilliseconds) {
   const std::string bytes = terminal_.read(waitMilliseconds);
-  decoder_.feedWaiting(bytes, time_.monotonicSeconds());
-  while (auto event = decoder_.next()) events_.push_back(std::move(*event));
-}
-
-void Console::applyMouseEvent(const MouseEvent& event) {
-  if (event.column != pointer_.column || event.row != pointer_.row) ++pointer_.moves;
-  pointer_.column = event.column;
-  pointer_.row = event.row;
-  const auto bit =
-      static_cast<std::uint16_t>(event.button >= 0 && event.button < 3 ? 1U << event.button : 0U);
-  switch (event.action) {
-    case MouseEvent::Action::Press:
-      pointer_.buttons = static_cast<std::uint16_t>(pointer_.buttons | bit);
-      latchedPresses_ = bit;
-      break;
-    case MouseEvent::Action::Release:
-      pointer_.buttons =
-          event.button >= 0 ? static_cast<std::uint16_t>(pointer_.buttons & ~bit) : 0;
-      break;
-    case MouseEvent::Action::Motion:
-    case MouseEvent::Action::Wheel:
-      break;
-  }
+  KeyDecoder& decoder = backend_->decoder;
+  decoder.feedWaiting(bytes, time_.monotonicSeconds());
+  while (auto event = decoder.next()) backend_->events.push_back(std::move(*event));
 }
 
 bool Console::mouseAvailable() const {
@@ -126,14 +132,14 @@ PointerState Console::readPointer() {
 }
 
 void Console::setMouseReporting(bool on) {
-  presenter_.setMouseReporting(on);
+  backend_->presenter.setMouseReporting(on);
 }
 
 // The final screen stays on the terminal, the cursor shown below its text.
 void Console::endProgram() {
   for (auto& action : endActions_) action();
   screen_.cursorShown = true;
-  presenter_.finish(screen_, time_.monotonicSeconds());
+  backend_->presenter.finish(screen_, time_.monotonicSeconds());
   terminal_.restore();
   terminal_.exitProcess(0);
   std::abort();  // exitProcess does not return

@@ -1,6 +1,7 @@
 // The small interfaces through which the console reaches the machine. The
-// real ones live in platform/posix/ (posix_terminal.*, system_clock.*);
-// tests give fakes (scripted input bytes, recorded output, a manual clock).
+// real ones live in platform/posix/ (posix_terminal.*, system_clock.*) and,
+// in the browser, platform/web/ (web_terminal.*); tests give fakes
+// (scripted input bytes, recorded output, a manual clock).
 #pragma once
 
 #include <string>

@@ -95,8 +95,8 @@ void drawNameField(GameState& g, Services& io, std::string_view name, std::int16
 }
 
 void drawBoard(GameState& g, Services& io) {
-  g.firstUnplacedSlot = 4;
-  g.lastSlot = 69;
+  g.firstUnplacedSlot = layout::unplacedAreaStart;
+  g.lastSlot = layout::unplacedAreaEnd;
   io.console.clearScreen();
   io.console.locate({}, {}, 0);
   for (int s = g.firstUnplacedSlot; s <= g.lastSlot; ++s) {
@@ -109,7 +109,7 @@ void setUpBoard(GameState& g, Services& io, Text order) {
   g.unplacedOrder = std::move(order);
   g.highlightLimit = 0;
   g.nextBook = 1;
-  g.nextPlacedSlot = 2;
+  g.nextPlacedSlot = layout::orderedListStart;
   g.hintShowing = false;
   drawBoard(g, io);
 }

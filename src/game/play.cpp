@@ -1,5 +1,5 @@
 // One game: judging each pick on the board, the hints of a wrong pick, and
-// the game-over prompt on row 20. Slots and texts as on the board.
+// the game-over prompt. Slots and texts as on the board.
 #include "game/play.h"
 
 #include <cstdint>
@@ -101,7 +101,7 @@ GameOverChoice askWhatNext(GameState& g, Services& io) {
   auto& con = io.console;
   if (mouseInUse(g)) io.mouse.hidePointer();
   for (std::int16_t& count : g.bookErrorCounts) count = 0;
-  con.locate(layout::promptRow, 10);
+  con.locate(layout::promptRow, layout::textColumn);
   con.printText("GAME OVER, Select <O>ptions, new <L>ist, or <ESC> to exit ");
   for (;;) {
     const Text key = con.pollKey();
@@ -124,7 +124,7 @@ GameOverChoice playGame(GameState& g, Services& io) {
     io.mouse.setPointerPosition(gameStartX, gameStartY);
     io.mouse.showPointer();
   }
-  drawCell(g, io, "  OLD TESTAMENT", 1);
+  drawCell(g, io, "  OLD TESTAMENT", layout::oldTestamentHeadingSlot);
   g.cursorSlot = g.firstUnplacedSlot;
   while (g.booksToGo > 0) {
     waitForSelection(g, io);

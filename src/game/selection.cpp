@@ -1,6 +1,6 @@
 // The selection cursor on the board's unplaced area: drawing it, polling the
-// keyboard, the clock and the pointer, moving it, and the quit prompt on
-// row 20. Slots as on the board; the pointer is read as a slot.
+// keyboard, the clock and the pointer, moving it, and the quit prompt.
+// Slots as on the board; the pointer is read as a slot.
 #include "game/selection.h"
 
 #include <cstdint>
@@ -78,11 +78,11 @@ Text pollKeyBesideClock(const GameState& g, Services& io) {
   return io.console.pollKey();
 }
 
-// The quit prompt on row 20, the clock running beside it. Returns when the
+// The quit prompt, the clock running beside it. Returns when the
 // player answers N; Y ends the program.
 void askToQuit(GameState& g, Services& io) {
   auto& con = io.console;
-  con.locate(layout::promptRow, 10, 1);
+  con.locate(layout::promptRow, layout::textColumn, 1);
   con.printText(quitPrompt);
   for (;;) {
     const Text key = pollKeyBesideClock(g, io);
@@ -91,10 +91,10 @@ void askToQuit(GameState& g, Services& io) {
     } else if (letterChoice("Y", key) == 1) {
       con.printText("Y");
       if (mouseInUse(g)) io.mouse.hidePointer();
-      con.locate(24, 1);
+      con.locate(layout::modeRow, 1);
       endInNormalColours(con);
     } else if (letterChoice("N", key) == 1) {
-      con.locate(layout::promptRow, 10, 0);
+      con.locate(layout::promptRow, layout::textColumn, 0);
       con.printText(console::blanks(static_cast<int>(quitPrompt.size())));
       // The prompt reads no clicks: the driver takes the buttons as they
       // stand, so that one pressed while the prompt was up and still held is
@@ -106,6 +106,17 @@ void askToQuit(GameState& g, Services& io) {
       return;
     }
   }
+}
+
+// The cursor mark taken off its slot, and a hint of Intermediate or Expert
+// mode with it; the hint no longer shows.
+void eraseCursor(GameState& g, Services& io) {
+  if (g.hintShowing && effectiveMode(g) != GameMode::Beginner) {
+    drawNameField(g, io, console::mid(g.cursorCellText, 5), g.cursorSlot);
+  }
+  g.hintShowing = false;
+  console::replaceInPlace(g.cursorCellText, 1, "   ");
+  drawCell(g, io, g.cursorCellText, g.cursorSlot);
 }
 
 // Polls until the cursor moves (true) or the player picks (false).
@@ -142,15 +153,6 @@ void waitForSelection(GameState& g, Services& io) {
   do {
     drawCursor(g, io);
   } while (pollUntilMoveOrPick(g, io));
-}
-
-void eraseCursor(GameState& g, Services& io) {
-  if (g.hintShowing && effectiveMode(g) != GameMode::Beginner) {
-    drawNameField(g, io, console::mid(g.cursorCellText, 5), g.cursorSlot);
-  }
-  g.hintShowing = false;
-  console::replaceInPlace(g.cursorCellText, 1, "   ");
-  drawCell(g, io, g.cursorCellText, g.cursorSlot);
 }
 
 }  // namespace game

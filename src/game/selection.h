@@ -10,6 +10,5 @@ namespace game {
 // Returns with cursorSlot on the picked slot; ends the program if the player
 // confirms quitting.
 void waitForSelection(GameState& g, Services& io);
-void eraseCursor(GameState& g, Services& io);
 
 }  // namespace game

@@ -1,6 +1,7 @@
-// The status area below the board: figures on row 21, headings on row 22,
-// the mode and the quit hint on row 24, and the elapsed-time clock that
-// starts at row 21, column 9. Screen rows and columns count from 1.
+// The status area below the board, on the rows the layout gives it: the
+// figures, their headings, the mode and the quit hint, and the elapsed-time
+// clock that starts at column 9 of the figures' row. Screen rows and
+// columns count from 1.
 #include "game/status.h"
 
 #include <string_view>
@@ -47,14 +48,14 @@ Text clockText(int elapsedSeconds) {
 
 void drawStatusArea(GameState& g, Services& io) {
   auto& con = io.console;
-  con.locate(layout::headingsRow, 10);
+  con.locate(layout::headingsRow, layout::textColumn);
   con.printText("TIME      BOOKS TO GO           ERRORS         % CORRECT");
   updateClock(g, io, true);
   con.locate(layout::figuresRow, 22);
   con.printText("66                    0");
-  con.locate(24, 10);
+  con.locate(layout::modeRow, layout::textColumn);
   con.printText(modeName(g.gameMode));
-  con.locate(24, 58);
+  con.locate(layout::modeRow, 58);
   con.printText("<ESC> to quit");
   g.booksToGo = layout::bookCount;
   g.errorCount = 0;
@@ -75,13 +76,13 @@ void updateScore(GameState& g, Services& io) {
   con.printNumber(g.percentCorrect);
 }
 
-// Past midnight clockStart is moved back a day, so the elapsed time keeps
-// counting on instead of going negative. Beyond 32,767 s the 16-bit figure
-// stays at 32,767 (546:07, columns 9-15), well clear of column 21.
 double nextClockRewrite(const GameState& g) {
   return static_cast<double>(g.clockLast) + 1.0;
 }
 
+// Past midnight clockStart is moved back a day, so the elapsed time keeps
+// counting on instead of going negative. Beyond 32,767 s the 16-bit figure
+// stays at 32,767 (546:07, columns 9-15), well clear of column 21.
 void updateClock(GameState& g, Services& io, bool reset) {
   auto& con = io.console;
   Text text;

@@ -1,4 +1,4 @@
-// The status area below the board (rows 21, 22 and 24) and its clock.
+// The status area below the board (the rows the layout gives it) and its clock.
 #pragma once
 
 #include "game/game_state.h"

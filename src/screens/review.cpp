@@ -17,6 +17,7 @@ namespace {
 
 constexpr int lastListRow = 18;
 constexpr int listColumnWidth = 20;
+constexpr int promptRow = 20;  // below the list, the prompt and then "Good Luck"
 
 // A blank, the number right-aligned in two columns, a full stop, the name.
 console::Text entryText(int number, std::string_view name) {
@@ -50,12 +51,12 @@ void showReviewList(game::GameState& g, game::Services& io) {
     }
   }
 
-  con.locate(20, 1, 1);
+  con.locate(promptRow, 1, 1);
   con.printText("Press any key to begin game.");
   // Any key at all ends the wait, ESC included; mouse reports are no keys.
   while (con.pollKey().empty()) {
   }
-  con.locate(20, 1, 0);
+  con.locate(promptRow, 1, 0);
   con.printLine("             Good Luck       ");
   // Shown now, so that the line is seen while the board is prepared.
   con.present();

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "console/console.h"
 #include "console/text.h"
@@ -15,6 +16,7 @@
 #include "game/prompts.h"
 #include "game/services.h"
 #include "game/shuffle.h"
+#include "layout/board_layout.h"
 #include "mouse/mouse_driver.h"
 #include "screens/help.h"
 #include "screens/instructions.h"
@@ -27,18 +29,6 @@ namespace {
 constexpr std::int16_t pointerTop = 0;
 constexpr std::int16_t pointerBottom = 144;
 
-void setDefaultColours(game::GameState& g) {
-  g.normalBackground = 1;
-  g.highlightBackground = 2;
-  g.highlightForeground = 14;
-}
-
-void setBlackAndWhite(game::GameState& g) {
-  g.normalBackground = 0;
-  g.highlightBackground = 7;
-  g.highlightForeground = 0;
-}
-
 // Entry k is played on a wrong pick of a book already picked wrongly k times.
 void fillErrorTunes(game::GameState& g) {
   g.errorTunes(0) = "MB o4 L64 C<GE-C";
@@ -48,6 +38,25 @@ void fillErrorTunes(game::GameState& g) {
 }
 
 }  // namespace
+
+void setColourScheme(game::GameState& g, bool blackAndWhite) {
+  g.normalBackground = blackAndWhite ? 0 : 1;
+  g.highlightBackground = blackAndWhite ? 7 : 2;
+  g.highlightForeground = blackAndWhite ? 0 : 14;
+}
+
+void setUpGame(game::GameState& g, game::Services& io, std::optional<double> seed) {
+  console::Console& con = io.console;
+  con.setColour(7, g.normalBackground);
+  fillErrorTunes(g);
+  g.mouseButtons = io.mouse.detectMouse();
+  if (game::mouseInUse(g)) {
+    io.mouse.setVerticalRange(pointerTop, pointerBottom);
+  }
+  g.lastMouseSlot = 0;
+  con.seedRandom(seed ? *seed : con.clockSeconds());
+  game::loadBookNames(g);
+}
 
 void readOptions(game::GameState& g, game::Services& io) {
   console::Console& con = io.console;
@@ -59,7 +68,7 @@ void readOptions(game::GameState& g, game::Services& io) {
     // The letter at position i + 1, counted from 1.
     switch (text[static_cast<std::size_t>(i)]) {
       case 'B':
-        setBlackAndWhite(g);
+        setColourScheme(g, true);
         break;
       case 'O':
         selectMode(g, io, g.gameMode);
@@ -89,17 +98,9 @@ void startUp(game::Services& io) {
   console::Console& con = io.console;
   game::GameState g;  // the one record of the game, kept for the life of the program
 
-  setDefaultColours(g);
+  setColourScheme(g, false);
   readOptions(g, io);
-  con.setColour(7, g.normalBackground);
-  fillErrorTunes(g);
-  g.mouseButtons = io.mouse.detectMouse();
-  if (game::mouseInUse(g)) {
-    io.mouse.setVerticalRange(pointerTop, pointerBottom);
-  }
-  g.lastMouseSlot = 0;
-  con.seedRandom(con.clockSeconds());
-  game::loadBookNames(g);
+  setUpGame(g, io);
 
   for (;;) {
     showInstructions(g, io);
@@ -113,14 +114,14 @@ void startUp(game::Services& io) {
           break;
         case game::GameOverChoice::NewList:
           // Covers the game-over prompt while the next board is prepared.
-          con.locate(20, 10);
+          con.locate(layout::promptRow, layout::textColumn);
           con.printText(console::blanks(20));
           con.printText("ONE MOMENT PLEASE");
           con.printText(console::blanks(25));
           con.present();
           break;
         case game::GameOverChoice::Exit:
-          con.locate(24, 1);
+          con.locate(layout::modeRow, 1);
           game::endInNormalColours(con);
       }
     }

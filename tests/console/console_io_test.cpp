@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/presenter.h"
 #include "support/fake_platform.h"
 #include "support/mini_terminal.h"
 #include "support/terminal_input.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/presenter.h"
 #include "support/world.h"
 
 namespace console {

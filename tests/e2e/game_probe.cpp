@@ -11,12 +11,13 @@
 
 #include "console/console.h"
 #include "console/sound/tune_player.h"
-#include "game/board.h"
+#include "game/game_state.h"
 #include "game/play.h"
-#include "game/shuffle.h"
+#include "game/services.h"
 #include "mouse/mouse_driver.h"
 #include "platform/posix/posix_terminal.h"
 #include "platform/posix/system_clock.h"
+#include "screens/start_up.h"
 
 namespace {
 
@@ -49,27 +50,12 @@ int main(int argc, char** argv) {
   game::GameState g;
 
   const std::string mode = argc > 2 ? argv[2] : "B";
-  const bool blackAndWhite = argc > 3 && std::string_view(argv[3]) == "bw";
-  g.normalBackground = blackAndWhite ? 0 : 1;
-  g.highlightBackground = blackAndWhite ? 7 : 2;
-  g.highlightForeground = blackAndWhite ? 0 : 14;
+  screens::setColourScheme(g, argc > 3 && std::string_view(argv[3]) == "bw");
   g.gameMode = mode == "E"   ? game::GameMode::Expert
                : mode == "I" ? game::GameMode::Intermediate
                              : game::GameMode::Beginner;
-  con.setColour(7, g.normalBackground);
-  for (int k = 0; k <= 3; ++k) g.errorTunes(k) = "MB o4 L64 C";
-  g.mouseButtons = mouse.detectMouse();
-  if (game::mouseInUse(g)) mouse.setVerticalRange(0, 144);
-  g.lastMouseSlot = 0;
-  con.seedRandom(argc > 1 ? std::atof(argv[1]) : 0.0);
-  game::loadBookNames(g);
-
-  g.unplacedOrder = game::shuffleBooks(con, game::bookCount);
-  g.highlightLimit = 0;
-  g.nextBook = 1;
-  g.nextPlacedSlot = 2;
-  g.hintShowing = false;
-  game::drawBoard(g, io);
+  screens::setUpGame(g, io, argc > 1 ? std::atof(argv[1]) : 0.0);
+  screens::newGame(g, io);
   const game::GameOverChoice choice = game::playGame(g, io);
 
   con.locate(23, 1);

@@ -13,6 +13,7 @@
 #include "game/play.h"
 #include "game/selection.h"
 #include "game/shuffle.h"
+#include "screens/start_up.h"
 #include "support/terminal_input.h"
 #include "support/world.h"
 
@@ -42,17 +43,13 @@ class GameRig {
  public:
   explicit GameRig(RigOptions options = {}) {
     game::GameState& g = w.state;
-    g.normalBackground = options.blackAndWhite ? 0 : 1;
-    g.highlightBackground = options.blackAndWhite ? 7 : 2;
-    g.highlightForeground = options.blackAndWhite ? 0 : 14;
+    screens::setColourScheme(g, options.blackAndWhite);
     g.gameMode = options.mode;
-    w.console.setColour(7, g.normalBackground);
-    for (int k = 0; k <= 3; ++k) g.errorTunes(k) = "tune " + std::to_string(k);
     w.terminal.mouseReporting = options.mouse;
-    g.mouseButtons = w.mouse.detectMouse();
-    if (game::mouseInUse(g)) w.mouse.setVerticalRange(0, 144);
-    g.lastMouseSlot = 0;
-    game::loadBookNames(g);
+    // Seed 0 leaves the random numbers as the console starts them.
+    screens::setUpGame(g, w.io, 0.0);
+    // Tunes named by their place, so that a test can tell which one played.
+    for (int k = 0; k <= 3; ++k) g.errorTunes(k) = "tune " + std::to_string(k);
     w.player = [this]() -> std::string { return w.stepsLeft() == 0 && player ? player() : ""; };
   }
 

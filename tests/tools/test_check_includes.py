@@ -1,5 +1,8 @@
-"""The include rules of the layers as scripts/check-includes applies them: a
-tree of small files, each case one include, and whether it is refused."""
+"""What scripts/check-includes holds the tree to besides the build's own
+checks of the layers: includes spelled from src/ and found nowhere but in
+the layer's tree, and the README's table of the layers as src/layers.txt has
+it. The layers' rules themselves are tested on the build (the layers.*
+tests of tests/tools/CMakeLists.txt)."""
 
 import importlib.machinery
 import importlib.util
@@ -7,52 +10,78 @@ import pathlib
 import tempfile
 import unittest
 
-SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "check-includes"
-_loader = importlib.machinery.SourceFileLoader("check_includes", str(SCRIPT))
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+_loader = importlib.machinery.SourceFileLoader("check_includes",
+                                               str(ROOT / "scripts" / "check-includes"))
 _spec = importlib.util.spec_from_loader("check_includes", _loader)
 check_includes = importlib.util.module_from_spec(_spec)
 _loader.exec_module(check_includes)
 
-HEADERS = ["console/console.h", "console/platform.h", "console/sound/tune_player.h",
-           "console/sound/synth.h", "layout/board_layout.h", "mouse/mouse_driver.h",
-           "game/game_state.h", "screens/start_up.h", "platform/posix/posix_terminal.h"]
+HEADERS = ["console/console.h", "console/text.h", "console/sound/synth.h",
+           "game/game_state.h", "screens/start_up.h"]
 
 
-class IncludeRules(unittest.TestCase):
-    def test_each_layer_includes_only_what_lies_below_it(self):
+class IncludeSpelling(unittest.TestCase):
+    def test_includes_name_a_header_of_src_by_its_path_from_src(self):
         cases = [
-            # (including file, included header, refused)
-            ("console/text.cpp", "console/console.h", False),
-            ("console/text.cpp", "game/game_state.h", True),
-            ("console/render.cpp", "console/sound/synth.h", True),
-            ("console/sound/synth.cpp", "console/console.h", True),
-            ("console/sound/queue.cpp", "console/sound/tune_player.h", False),
-            ("layout/extra.h", "console/console.h", True),
-            ("mouse/mouse_driver.cpp", "layout/board_layout.h", False),
-            ("mouse/mouse_driver.cpp", "game/game_state.h", True),
-            ("game/play.cpp", "console/sound/tune_player.h", False),
-            ("game/play.cpp", "screens/start_up.h", True),
-            ("game/play.cpp", "platform/posix/posix_terminal.h", True),
-            ("screens/start_up.cpp", "game/game_state.h", False),
-            ("screens/start_up.cpp", "platform/posix/posix_terminal.h", True),
-            ("platform/posix/posix_terminal.cpp", "console/platform.h", False),
-            ("platform/posix/posix_terminal.cpp", "console/console.h", True),
-            ("platform/posix/posix_terminal.cpp", "game/game_state.h", True),
-            ("main.cpp", "platform/posix/posix_terminal.h", False),
-            ("main.cpp", "screens/start_up.h", False),
-            ("game/play.cpp", "game/missing.h", True),
+            # (including file, included header, extra header, refused)
+            ("console/text.cpp", "console/text.h", None, False),
+            ("game/play.cpp", "console/sound/synth.h", None, False),
+            ("main.cpp", "screens/start_up.h", None, False),
+            ("game/play.cpp", "game/missing.h", None, True),
+            # Beside the file: the compiler takes it without the layer's tree.
+            ("console/text.cpp", "text.h", None, True),
+            ("console/render.cpp", "sound/synth.h", None, True),
+            ("game/play.cpp", "../console/text.h", None, True),
+            ("game/play.cpp", "console/../screens/start_up.h", None, True),
+            # A header of that path from src/ that also stands beside the file.
+            ("console/render.cpp", "sound/synth.h", "sound/synth.h", True),
+            ("main.cpp", "sound/synth.h", "sound/synth.h", False),
         ]
-        for including, header, refused in cases:
-            with self.subTest(including=including, header=header), \
+        for including, header, extra, refused in cases:
+            with self.subTest(including=including, header=header, extra=extra), \
                     tempfile.TemporaryDirectory() as directory:
                 src = pathlib.Path(directory)
-                for path in HEADERS:
+                for path in HEADERS + ([extra] if extra else []):
                     (src / path).parent.mkdir(parents=True, exist_ok=True)
                     (src / path).write_text("#pragma once\n")
                 (src / including).parent.mkdir(parents=True, exist_ok=True)
                 (src / including).write_text('#include <vector>\n#include "%s"\n' % header)
                 faults = check_includes.faults_in(src)
                 self.assertEqual(bool(faults), refused, faults)
+
+
+RULES = """# a comment
+console
+mouse           console layout
+platform/posix  console/platform.h
+"""
+
+
+class ReadmeTable(unittest.TestCase):
+    def test_the_table_says_what_the_layers_file_says(self):
+        rows = {
+            "console": "| `src/console/` | text | nothing of ours |",
+            "mouse": "| `src/mouse/` | the mouse | `layout`, `console` |",
+            "posix": "| `src/platform/posix/` | the system | `console/platform.h` |",
+        }
+        cases = [
+            # (rows changed or left out, faults expected)
+            ({}, 0),
+            ({"mouse": "| `src/mouse/` | the mouse | `console` |"}, 1),
+            ({"console": "| `src/console/` | text | `layout` |"}, 1),
+            ({"posix": None}, 1),
+            ({"extra": "| `src/extra/` | more | nothing |"}, 1),
+        ]
+        rules = check_includes.read_rules(RULES)
+        self.assertEqual(rules, {"console": [], "mouse": ["console", "layout"],
+                                 "platform/posix": ["console/platform.h"]})
+        for changes, expected in cases:
+            with self.subTest(changes=changes):
+                table = dict(rows, **changes)
+                readme = "\n".join(row for row in table.values() if row) + "\n"
+                faults = check_includes.readme_faults(readme, rules)
+                self.assertEqual(len(faults), expected, faults)
 
 
 if __name__ == "__main__":

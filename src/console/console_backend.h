@@ -1,0 +1,23 @@
+// What stands behind the console: the presenter that shows the screen
+// model on the terminal, the key decoder, and the input it has decoded that
+// the console has not yet taken. Only the console's own files use it.
+#pragma once
+
+#include <deque>
+
+#include "console/console.h"
+#include "console/key_decoder.h"
+#include "console/platform.h"
+#include "console/presenter.h"
+
+namespace console {
+
+struct Console::Backend {
+  explicit Backend(Terminal& terminal) : presenter(terminal) {}
+
+  Presenter presenter;
+  KeyDecoder decoder;
+  std::deque<InputEvent> events;  // decoded, not yet taken, oldest first
+};
+
+}  // namespace console
