@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "console/console_backend.h"
-#include "console/platform.h"
 #include "console/screen.h"
+#include "console/terminal_and_time.h"
 #include "console/text.h"
 
 namespace console {

@@ -7,8 +7,8 @@
 
 #include "console/console.h"
 #include "console/key_decoder.h"
-#include "console/platform.h"
 #include "console/presenter.h"
+#include "console/terminal_and_time.h"
 
 namespace console {
 

@@ -14,7 +14,7 @@
 #include "console/console_backend.h"
 #include "console/key_decoder.h"
 #include "console/keys.h"
-#include "console/platform.h"
+#include "console/terminal_and_time.h"
 #include "console/text.h"
 
 namespace console {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "console/platform.h"
 #include "console/render.h"
 #include "console/screen.h"
+#include "console/terminal_and_time.h"
 #include "console/terminal_modes.h"
 
 namespace console {

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "console/platform.h"
 #include "console/render.h"
 #include "console/screen.h"
+#include "console/terminal_and_time.h"
 
 namespace console {
 

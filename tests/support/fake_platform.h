@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/platform.h"
 #include "console/screen.h"
+#include "console/terminal_and_time.h"
 
 namespace fakes {
 

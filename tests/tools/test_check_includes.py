@@ -54,7 +54,7 @@ class IncludeSpelling(unittest.TestCase):
 RULES = """# a comment
 console
 mouse           console layout
-platform/posix  console/platform.h
+platform/posix  console/terminal_and_time.h
 """
 
 
@@ -63,7 +63,7 @@ class ReadmeTable(unittest.TestCase):
         rows = {
             "console": "| `src/console/` | text | nothing of ours |",
             "mouse": "| `src/mouse/` | the mouse | `layout`, `console` |",
-            "posix": "| `src/platform/posix/` | the system | `console/platform.h` |",
+            "posix": "| `src/platform/posix/` | the system | `console/terminal_and_time.h` |",
         }
         cases = [
             # (rows changed or left out, faults expected)
@@ -75,7 +75,7 @@ class ReadmeTable(unittest.TestCase):
         ]
         rules = check_includes.read_rules(RULES)
         self.assertEqual(rules, {"console": [], "mouse": ["console", "layout"],
-                                 "platform/posix": ["console/platform.h"]})
+                                 "platform/posix": ["console/terminal_and_time.h"]})
         for changes, expected in cases:
             with self.subTest(changes=changes):
                 table = dict(rows, **changes)

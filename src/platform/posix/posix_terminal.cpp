@@ -37,7 +37,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/platform.h"
+#include "console/terminal_and_time.h"
 #include "console/terminal_modes.h"
 #include "platform/posix/signal_stack.h"
 

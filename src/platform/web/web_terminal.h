@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/platform.h"
+#include "console/terminal_and_time.h"
 
 namespace platform {
 
