@@ -99,14 +99,6 @@ Text numberText(int n) {
   return withSign(value < 0, std::to_string(value < 0 ? -value : value));
 }
 
-Text numberText(double x) {
-  if (std::nearbyint(x) == x && std::fabs(x) < 1e15) {
-    const auto whole = static_cast<long long>(x);
-    return withSign(whole < 0, std::to_string(whole < 0 ? -whole : whole));
-  }
-  return withSign(x < 0, std::to_string(std::fabs(x)));
-}
-
 std::int16_t toInteger(double x) {
   return saturate(std::nearbyint(x));
 }

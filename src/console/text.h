@@ -40,8 +40,6 @@ void replaceInPlace(Text& s, int p, std::string_view t, int n = -1);
 
 // A blank or "-", then the decimal digits: 5 gives " 5", -3 gives "-3".
 Text numberText(int n);
-// The same for a real; a whole value reads as its integer.
-Text numberText(double x);
 
 // A real converted to a 16-bit integer: nearest, ties to even (2.5 gives 2).
 // Values beyond the 16-bit range saturate.

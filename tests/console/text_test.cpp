@@ -84,8 +84,6 @@ TEST(NumberRules, NumberText) {
   EXPECT_EQ(numberText(0), " 0");
   EXPECT_EQ(numberText(105), " 105");
   EXPECT_EQ(numberText(-32768), "-32768");
-  EXPECT_EQ(numberText(105.0), " 105");
-  EXPECT_EQ(numberText(159.0F), " 159");
 }
 
 TEST(NumberRules, RoundingTiesToEvenAndWholePartDown) {

@@ -5,6 +5,7 @@ control fields, and the hardening of the binary."""
 
 import configparser
 import gzip
+import json
 import os
 import re
 import shutil
@@ -147,12 +148,26 @@ class PackageTest(unittest.TestCase):
             ("bound at start-up (bindnow)", re.search(r"\bBIND_NOW\b|Flags: NOW", dynamic) is not None),
             ("read-only relocations (relro)", "GNU_RELRO" in segments),
             ("stack protector", "__stack_chk_fail" in symbols),
-            ("fortified calls", re.search(r"__\w+_chk\b", symbols.replace("__stack_chk_fail", ""))
-             is not None),
         ]
         for name, passed in checks:
             with self.subTest(check=name):
                 self.assertTrue(passed, name)
+
+    def test_every_source_of_the_game_is_compiled_fortified(self):
+        # The game passes the C library only sizes the compiler checks as it
+        # builds, so the binary holds no fortified call to look for (and
+        # lintian's hardening-no-fortify-functions is overridden): what
+        # fortifies the next call that needs a run-time check is the flags.
+        with open(os.path.join(BUILD, "compile_commands.json")) as f:
+            commands = json.load(f)
+        game = os.path.join(SOURCE, "src") + os.sep
+        sources = [c for c in commands if os.path.abspath(c["file"]).startswith(game)]
+        self.assertNotEqual(sources, [], "no source of the game in compile_commands.json")
+        for command in sources:
+            with self.subTest(file=os.path.relpath(command["file"], SOURCE)):
+                flags = command.get("command") or " ".join(command["arguments"])
+                self.assertRegex(flags, r"(^|\s)-D_FORTIFY_SOURCE=[23](\s|$)")
+                self.assertRegex(flags, r"(^|\s)-O[123s](\s|$)", "fortification needs optimising")
 
     def test_control_fields(self):
         version = self.control.get("Version", "")
