@@ -364,7 +364,8 @@ void BM_FullPaint(benchmark::State& state) {
   console::RenderSettings settings;
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const std::string out = console::renderFrame(nullptr, board, settings);
+    console::TerminalState unknown;
+    const std::string out = console::renderFrame(nullptr, board, settings, unknown);
     bytes = out.size();
     benchmark::DoNotOptimize(out.data());
   }

@@ -388,11 +388,6 @@ std::string renderFrame(const Screen* last, const Screen& next, const RenderSett
   return out;
 }
 
-std::string renderFrame(const Screen* last, const Screen& next, const RenderSettings& settings) {
-  TerminalState unknown;
-  return renderFrame(last, next, settings, unknown);
-}
-
 void renderUpdate(Screen& shown, const Screen& next, const RenderSettings& settings,
                   TerminalState& state, std::string& out) {
   paint(&shown, next, settings, state, out, &shown);

@@ -36,8 +36,6 @@ struct TerminalState {
 // it has after them.
 std::string renderFrame(const Screen* last, const Screen& next, const RenderSettings& settings,
                         TerminalState& state);
-// The same from an unknown cursor position and pen.
-std::string renderFrame(const Screen* last, const Screen& next, const RenderSettings& settings);
 // Appends to `out` the bytes from `shown` to `next`, as renderFrame(&shown,
 // ...) would give them, and makes `shown` equal to `next` by copying only the
 // rows that changed.

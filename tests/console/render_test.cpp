@@ -96,7 +96,8 @@ TEST(Render, PaintsAWholeScreenOnAnUnknownTerminal) {
     MiniTerminal term(25, 80);
     RenderSettings settings;
     settings.utf8 = utf8;
-    term.run(renderFrame(nullptr, screen, settings));
+    TerminalState unknown;
+    term.run(renderFrame(nullptr, screen, settings, unknown));
     expectShows(term, screen, utf8, utf8 ? "utf8" : "ascii");
   }
 }
@@ -180,7 +181,8 @@ TEST(Render, MapsPcColoursToSgrCodes) {
     Screen screen;
     screen.at(1, 1) =
         Cell{'A', static_cast<std::uint8_t>(c.foreground), static_cast<std::uint8_t>(c.background)};
-    const std::string bytes = renderFrame(nullptr, screen, RenderSettings{});
+    TerminalState unknown;
+    const std::string bytes = renderFrame(nullptr, screen, RenderSettings{}, unknown);
     EXPECT_NE(bytes.find(std::string(c.sgr) + "A"), std::string::npos)
         << "fg " << c.foreground << " bg " << c.background;
   }
@@ -265,8 +267,8 @@ TEST(Render, ClearsBeyondTheScreen) {
     settings.clearBeyond = true;
     settings.terminalRows = size.rows;
     settings.terminalColumns = size.columns;
-    Screen unknownLast;
-    term.run(renderFrame(nullptr, screen, settings));
+    TerminalState unknown;
+    term.run(renderFrame(nullptr, screen, settings, unknown));
     const std::string context = std::to_string(size.rows) + "x" + std::to_string(size.columns);
     expectShows(term, screen, true, context);
     for (int r = 1; r <= size.rows; ++r) {
