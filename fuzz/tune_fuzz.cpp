@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/sound/sound_output.h"
 #include "console/sound/synth.h"
 #include "console/sound/tune_parser.h"
 
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     __builtin_trap();
   }
   if (parts.size() > 8) parts.resize(8);
-  const auto samples = renderParts(parts, 48000, 0, 4096);
+  const auto samples = renderParts(parts, playbackRate, 0, 4096);
   for (const std::int16_t s : samples) {
     if (s > toneAmplitude || s < -toneAmplitude) __builtin_trap();
   }

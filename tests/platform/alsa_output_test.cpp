@@ -6,6 +6,7 @@
 #include "platform/posix/alsa_output.h"
 
 #include "console/sound/queued_tune_player.h"
+#include "console/sound/sound_output.h"
 #include "console/sound/synth.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,7 @@ TEST(AlsaOutput, PlaysTunesThroughAnAlsaDevice) {
     player.queue().waitUntilPlayedOut();
   });
   EXPECT_EQ(written, "");
-  EXPECT_EQ(rate, 48000u);
+  EXPECT_EQ(rate, sound::playbackRate);
 
   std::vector<std::int16_t> heard;
   if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
@@ -104,9 +105,9 @@ TEST(AlsaOutput, PlaysTunesThroughAnAlsaDevice) {
   for (const char* tune : tunes) readTune(tune, settings, parts);
   std::uint64_t ticks = 0;
   for (const TunePart& p : parts) ticks += static_cast<std::uint64_t>(p.ticks);
-  const std::uint64_t length = ticksToSamples(ticks, 48000);
+  const std::uint64_t length = ticksToSamples(ticks, sound::playbackRate);
   ASSERT_GE(heard.size(), length);
-  EXPECT_EQ(heard, renderParts(parts, 48000, 0, heard.size()));
+  EXPECT_EQ(heard, renderParts(parts, sound::playbackRate, 0, heard.size()));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "console/sound/queued_tune_player.h"
+#include "console/sound/sound_output.h"
 #include "support/manual_sound_clock.h"
 #include "support/recording_output.h"
 #include "support/time_limit.h"
@@ -56,14 +57,14 @@ std::uint64_t samplesOf(const char* tune) {
   readTune(tune, settings, parts);
   std::uint64_t ticks = 0;
   for (const TunePart& part : parts) ticks += static_cast<std::uint64_t>(part.ticks);
-  return ticksToSamples(ticks, 48000);
+  return ticksToSamples(ticks, playbackRate);
 }
 
 // What the test and the device's thread share; the fake device and its
 // factory hold it by shared_ptr, as the device's thread may outlive the test.
 struct DeviceSide {
   RecordingOutput recording;  // the device's samples; its limit holds writes back
-  unsigned rate = 48000;
+  unsigned rate = playbackRate;
   bool missing = false;                            // the factory finds no device
   std::atomic<std::size_t> failsAfter = SIZE_MAX;  // frames taken before the device fails
 
@@ -99,7 +100,7 @@ class FakeDevice final : public SoundOutput {
   FakeDevice& operator=(const FakeDevice&) = delete;
 
   unsigned rate() const override { return side_->rate; }
-  std::size_t periodFrames() const override { return 512; }
+  std::size_t periodFrames() const override { return playbackPeriodFrames; }
   void write(std::span<const std::int16_t> samples) override { side_->recording.write(samples); }
   void idle() override { side_->recording.idle(); }
   bool sounding() const override { return side_->recording.sounding(); }
@@ -166,7 +167,7 @@ constexpr int tunesInARow = 6;
 TEST(GuardedOutput, ADeviceThatStopsTakingSamplesIsGivenUpAndMadeAgainAfterTheBackoff) {
   withinTimeLimit("stalled write", 60s, [] {
     GuardedPlayer p;
-    const std::uint64_t taken = 2 * 512;
+    const std::uint64_t taken = 2 * playbackPeriodFrames;
     p.side->recording.limitTo(taken);  // and no more until the test says so
     p.start();
     const Clock::Time start = p.clock.now();
@@ -187,7 +188,8 @@ TEST(GuardedOutput, ADeviceThatStopsTakingSamplesIsGivenUpAndMadeAgainAfterTheBa
     EXPECT_EQ(p.side->recording.samples().size(), taken);
     // The limit, then the rest of the tunes at their pace: all but the
     // blocks the device took and the one it was stuck on.
-    const double rest = secondsOf(lastErrorTune, tunesInARow) - 3 * 512 / 48000.0;
+    const double rest =
+        secondsOf(lastErrorTune, tunesInARow) - 3.0 * playbackPeriodFrames / playbackRate;
     EXPECT_NEAR(seconds(p.clock.now() - start), seconds(giveUpAfter) + rest, 0.001);
 
     // Before the backoff has run out, tunes go to the silence too, at their pace.
@@ -205,7 +207,8 @@ TEST(GuardedOutput, ADeviceThatStopsTakingSamplesIsGivenUpAndMadeAgainAfterTheBa
     p.playOut(firstErrorTune);
     EXPECT_FALSE(p.output->silent());
     EXPECT_EQ(p.openings(), 2);
-    EXPECT_EQ(p.side->recording.samples().size(), taken + 512 + samplesOf(firstErrorTune));
+    EXPECT_EQ(p.side->recording.samples().size(),
+              taken + playbackPeriodFrames + samplesOf(firstErrorTune));
   });
 }
 
@@ -214,7 +217,7 @@ TEST(GuardedOutput, ADeviceThatStopsTakingSamplesIsGivenUpAndMadeAgainAfterTheBa
 TEST(GuardedOutput, TheEndActionKeepsItsLimitWhileTheDeviceIsStuck) {
   withinTimeLimit("end while stuck", 60s, [] {
     GuardedPlayer p;
-    p.side->recording.limitTo(512);
+    p.side->recording.limitTo(playbackPeriodFrames);
     p.start();
     p.player->playTune(lastErrorTune);
     ASSERT_TRUE(p.side->recording.waitUntilHeldBack(10s));
@@ -258,7 +261,8 @@ TEST(GuardedOutput, AnOpenThatDoesNotReturnIsGivenUpAndALateDeviceClosed) {
     EXPECT_TRUE(p.output->silent());
     // The open's limit, then every part but the first block's at its pace.
     EXPECT_NEAR(seconds(p.clock.now() - start),
-                seconds(giveUpAfter) + secondsOf(firstErrorTune, tunesInARow) - 512 / 48000.0,
+                seconds(giveUpAfter) + secondsOf(firstErrorTune, tunesInARow) -
+                    static_cast<double>(playbackPeriodFrames) / playbackRate,
                 0.001);
 
     p.side->releaseOpen();
@@ -283,7 +287,7 @@ TEST(GuardedOutput, ADeviceMissingOrAtAnotherRateLeavesPacedSilence) {
     bool missing;
     unsigned rate;
   };
-  for (const Case& c : {Case{"missing", true, 48000}, Case{"at 44.1 kHz", false, 44100}}) {
+  for (const Case& c : {Case{"missing", true, playbackRate}, Case{"at 44.1 kHz", false, 44100}}) {
     withinTimeLimit(c.what, 60s, [&] {
       GuardedPlayer p;
       p.side->missing = c.missing;
@@ -308,7 +312,7 @@ TEST(GuardedOutput, ADeviceMissingOrAtAnotherRateLeavesPacedSilence) {
 TEST(GuardedOutput, ADeviceThatFailsLeavesPacedSilenceUntilTheBackoffHasRunOut) {
   withinTimeLimit("failed device", 60s, [] {
     GuardedPlayer p;
-    p.side->failsAfter = 512;
+    p.side->failsAfter = playbackPeriodFrames;
     p.start();
     const Clock::Time start = p.clock.now();
     p.player->playTune(lastErrorTune);
@@ -316,7 +320,9 @@ TEST(GuardedOutput, ADeviceThatFailsLeavesPacedSilenceUntilTheBackoffHasRunOut) 
     EXPECT_TRUE(p.output->silent());
     EXPECT_EQ(p.side->recording.samples().size(), 512u);
     // The block the device took before it failed may be paced again.
-    EXPECT_GE(seconds(p.clock.now() - start), secondsOf(lastErrorTune, 2) - 512 / 48000.0 - 0.001);
+    EXPECT_GE(seconds(p.clock.now() - start),
+              secondsOf(lastErrorTune, 2) -
+                  static_cast<double>(playbackPeriodFrames) / playbackRate - 0.001);
     EXPECT_LE(seconds(p.clock.now() - start), secondsOf(lastErrorTune, 2) + 0.001);
     EXPECT_TRUE(p.side->waitUntil(10s, [&] { return p.side->closed; })) << "the failed device kept";
 
@@ -352,7 +358,7 @@ TEST(GuardedOutput, AHealthyDeviceGetsEveryCallOnAThreadOfItsOwn) {
     const auto heard = p.side->recording.samples();
     std::uint64_t ticks = 0;
     for (const TunePart& part : parts) ticks += static_cast<std::uint64_t>(part.ticks);
-    EXPECT_EQ(heard.size(), ticksToSamples(ticks, 48000));
+    EXPECT_EQ(heard.size(), ticksToSamples(ticks, playbackRate));
     EXPECT_EQ(p.side->recording.idles(), 2);
     p.player->endAction()();
     EXPECT_EQ(p.side->recording.drains().size(), 1u);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/sound/null_output.h"
+#include "console/sound/sound_output.h"
 #include "support/manual_sound_clock.h"
 #include "support/recording_output.h"
 #include "support/time_limit.h"
@@ -67,12 +68,12 @@ TEST(TunePlayback, TunesPlayedBackToBackSoundAsOneRunOfParts) {
     p.output->removeLimit();
     p.player->queue().waitUntilPlayedOut();
     const auto parts = partsOf({lastErrorTune, lastErrorTune, firstErrorTune});
-    const std::uint64_t length = totalSamples(parts, 48000);
+    const std::uint64_t length = totalSamples(parts, playbackRate);
     const auto heard = p.output->samples();
     ASSERT_GE(heard.size(), length);
-    EXPECT_EQ(heard, renderParts(parts, 48000, 0, heard.size()));
+    EXPECT_EQ(heard, renderParts(parts, playbackRate, 0, heard.size()));
     // About 1.277 s for the two long tunes and 110 ms for the short one.
-    EXPECT_NEAR(static_cast<double>(length) / 48000, 1.387, 0.002);
+    EXPECT_NEAR(static_cast<double>(length) / playbackRate, 1.387, 0.002);
   });
 }
 
@@ -85,7 +86,7 @@ TEST(TunePlayback, ATuneQueuedWhileTheLastIsHeardFollowsItOnTheNextSample) {
     p.output->removeLimit();
     p.player->playTune(firstErrorTune);
     p.player->queue().waitUntilPlayedOut();
-    const std::uint64_t firstEnd = totalSamples(partsOf({firstErrorTune}), 48000);
+    const std::uint64_t firstEnd = totalSamples(partsOf({firstErrorTune}), playbackRate);
     EXPECT_EQ(p.output->samples().size(), firstEnd) << "written past the end of the last part";
     EXPECT_EQ(p.output->idles(), 1);
 
@@ -93,12 +94,12 @@ TEST(TunePlayback, ATuneQueuedWhileTheLastIsHeardFollowsItOnTheNextSample) {
     p.player->playTune(lastErrorTune);
     p.player->queue().waitUntilPlayedOut();
     const auto both = partsOf({firstErrorTune, lastErrorTune});
-    const std::uint64_t bothEnd = totalSamples(both, 48000);
+    const std::uint64_t bothEnd = totalSamples(both, playbackRate);
     auto heard = p.output->samples();
     ASSERT_EQ(heard.size(), bothEnd);
-    EXPECT_EQ(heard, renderParts(both, 48000, 0, bothEnd));
+    EXPECT_EQ(heard, renderParts(both, playbackRate, 0, bothEnd));
     // The first tune's closing rest of one tick, then the second's first tone.
-    const std::uint64_t rest = firstEnd - ticksToSamples(16 * 3 + 15, 48000);
+    const std::uint64_t rest = firstEnd - ticksToSamples(16 * 3 + 15, playbackRate);
     EXPECT_EQ(rest, 82u);
     EXPECT_NE(heard[firstEnd - rest - 1], 0);
     for (std::uint64_t i = firstEnd - rest; i < firstEnd; ++i) ASSERT_EQ(heard[i], 0) << i;
@@ -113,7 +114,7 @@ TEST(TunePlayback, ATuneQueuedWhileTheLastIsHeardFollowsItOnTheNextSample) {
     ASSERT_EQ(heard.size(), bothEnd + firstEnd);
     EXPECT_EQ(std::vector<std::int16_t>(heard.begin() + static_cast<std::ptrdiff_t>(bothEnd),
                                         heard.end()),
-              renderParts(partsOf({firstErrorTune}), 48000, 0, firstEnd));
+              renderParts(partsOf({firstErrorTune}), playbackRate, 0, firstEnd));
     EXPECT_EQ(p.output->idles(), 3);
   });
 }
@@ -156,10 +157,10 @@ TEST(TunePlayback, TheOutputStandsByOnceNothingHasSoundedForAWhile) {
     p.player->queue().waitUntilPlayedOut();
     const auto heard = p.output->samples();
     const auto parts = partsOf({lastErrorTune});
-    ASSERT_EQ(heard.size(), end + totalSamples(parts, 48000));
+    ASSERT_EQ(heard.size(), end + totalSamples(parts, playbackRate));
     EXPECT_EQ(
         std::vector<std::int16_t>(heard.begin() + static_cast<std::ptrdiff_t>(end), heard.end()),
-        renderParts(parts, 48000, 0, heard.size() - end));
+        renderParts(parts, playbackRate, 0, heard.size() - end));
     EXPECT_EQ(p.output->freshStarts().back(), end);
   });
 }
@@ -178,7 +179,7 @@ TEST(TunePlayback, BackgroundTunesReturnAtOnceAndForegroundOnesWhenPlayedOut) {
     EXPECT_FALSE(readyWithin(foreground, 0ms)) << "returned before the note sounded";
     q.output->removeLimit();
     ASSERT_TRUE(readyWithin(foreground, 5s));
-    EXPECT_GE(q.output->samples().size(), totalSamples(partsOf({"L64 C"}), 48000));
+    EXPECT_GE(q.output->samples().size(), totalSamples(partsOf({"L64 C"}), playbackRate));
     p.output->removeLimit();
   });
 }
@@ -345,7 +346,7 @@ TEST(TunePlayback, NullOutputTakesTheQueueAtTheSamePace) {
     const double seconds =
         static_cast<double>((clock.now() - std::chrono::seconds(100)).count()) / 1e9;
     const double tunesLength = tunes * 372 * 2048.0 / 1193182;
-    EXPECT_GE(seconds, tunesLength - tunes / 48000.0);
+    EXPECT_GE(seconds, tunesLength - static_cast<double>(tunes) / playbackRate);
     EXPECT_LE(seconds, tunesLength);
   });
 }

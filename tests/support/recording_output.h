@@ -22,7 +22,8 @@ namespace fakes {
 
 class RecordingOutput final : public sound::SoundOutput {
  public:
-  explicit RecordingOutput(unsigned rate = 48000, std::size_t periodFrames = 512);
+  explicit RecordingOutput(unsigned rate = sound::playbackRate,
+                           std::size_t periodFrames = sound::playbackPeriodFrames);
 
   unsigned rate() const override { return rate_; }
   std::size_t periodFrames() const override { return periodFrames_; }

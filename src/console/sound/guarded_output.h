@@ -40,7 +40,8 @@ class GuardedOutput final : public SoundOutput {
                          Clock& clock = steadyClock(),
                          std::chrono::milliseconds giveUpAfter = defaultGiveUpAfter,
                          std::chrono::milliseconds retryAfter = defaultRetryAfter,
-                         unsigned rate = 48000, std::size_t periodFrames = 512);
+                         unsigned rate = playbackRate,
+                         std::size_t periodFrames = playbackPeriodFrames);
   // Waits for the device's thread to close the device, at most giveUpAfter.
   ~GuardedOutput() override;
   GuardedOutput(const GuardedOutput&) = delete;

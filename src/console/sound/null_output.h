@@ -16,8 +16,8 @@ namespace sound {
 
 class NullOutput final : public SoundOutput {
  public:
-  explicit NullOutput(Clock& clock = steadyClock(), unsigned rate = 48000,
-                      std::size_t periodFrames = 512);
+  explicit NullOutput(Clock& clock = steadyClock(), unsigned rate = playbackRate,
+                      std::size_t periodFrames = playbackPeriodFrames);
   NullOutput(const NullOutput&) = delete;
   NullOutput& operator=(const NullOutput&) = delete;
 

@@ -13,7 +13,7 @@ namespace sound {
 Playback::Playback(SoundOutput& output)
     : output_(output),
       synth_(output.rate()),
-      block_(output.periodFrames() == 0 ? 512 : output.periodFrames()) {}
+      block_(output.periodFrames() == 0 ? playbackPeriodFrames : output.periodFrames()) {}
 
 void Playback::renderAndWrite(PartSource& source) {
   const std::size_t filled = synth_.render(block_, source);

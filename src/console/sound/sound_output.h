@@ -8,6 +8,12 @@
 
 namespace sound {
 
+// What playback asks of a device: its rate, in frames per second, and the
+// block it renders and writes, in frames. A device may give another rate;
+// playback then renders at that one.
+inline constexpr unsigned playbackRate = 48000;
+inline constexpr std::size_t playbackPeriodFrames = 512;
+
 class SoundOutput {
  public:
   virtual ~SoundOutput() = default;

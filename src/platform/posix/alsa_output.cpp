@@ -25,9 +25,7 @@ namespace platform {
 
 namespace {
 
-constexpr unsigned wantedRate = 48000;
-constexpr snd_pcm_uframes_t wantedPeriod = 512;
-constexpr snd_pcm_uframes_t wantedBuffer = 4 * wantedPeriod;
+constexpr snd_pcm_uframes_t wantedBuffer = 4 * sound::playbackPeriodFrames;
 // How long drain waits for the device to play out, and how long it sleeps
 // between looks at the device.
 constexpr std::chrono::milliseconds drainLimit{250};
@@ -287,8 +285,8 @@ void silenceAlsaMessages() {
 std::unique_ptr<sound::SoundOutput> openAlsaOutput(const char* device) {
   if (!alsa().loaded) return nullptr;
   silenceAlsaMessages();
-  unsigned rate = wantedRate;
-  snd_pcm_uframes_t period = wantedPeriod;
+  unsigned rate = sound::playbackRate;
+  snd_pcm_uframes_t period = sound::playbackPeriodFrames;
   snd_pcm_t* pcm = openPcm(device, rate, period);
   if (pcm == nullptr) return nullptr;
   return std::make_unique<AlsaOutput>(device, pcm, rate, static_cast<std::size_t>(period));

@@ -8,12 +8,12 @@
 
 namespace platform {
 
-// Opens the device for playback at about 48 kHz in periods of about 512
-// frames, a buffer of about four periods, starting once a period is written;
-// none when it cannot be opened, or libasound (loaded by the first call,
-// for the life of the program) cannot be. ALSA's own messages are silenced first:
-// they would land on standard error, that is in the middle of the game's
-// screen.
+// Opens the device for playback at about sound::playbackRate in periods of
+// about sound::playbackPeriodFrames, a buffer of about four periods,
+// starting once the buffer is full; none when it cannot be opened, or
+// libasound (loaded by the first call, for the life of the program) cannot
+// be. ALSA's own messages are silenced first: they would land on standard
+// error, that is in the middle of the game's screen.
 std::unique_ptr<sound::SoundOutput> openAlsaOutput(const char* device = "default");
 
 // Routes ALSA's messages into a handler that drops them. Called by
