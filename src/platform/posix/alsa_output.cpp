@@ -271,8 +271,7 @@ class AlsaOutput final : public sound::SoundOutput {
   bool failed_ = false;
 };
 
-}  // namespace
-
+// Routes ALSA's messages into handlers that drop them; safe to call again.
 void silenceAlsaMessages() {
   const Library& library = alsa();
   if (!library.loaded) return;
@@ -281,6 +280,8 @@ void silenceAlsaMessages() {
     reinterpret_cast<SetLogHandler>(library.setLogHandler)(&dropLogMessage);
   }
 }
+
+}  // namespace
 
 std::unique_ptr<sound::SoundOutput> openAlsaOutput(const char* device) {
   if (!alsa().loaded) return nullptr;

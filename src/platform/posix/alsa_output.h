@@ -16,8 +16,4 @@ namespace platform {
 // error, that is in the middle of the game's screen.
 std::unique_ptr<sound::SoundOutput> openAlsaOutput(const char* device = "default");
 
-// Routes ALSA's messages into a handler that drops them. Called by
-// openAlsaOutput before any other ALSA call; safe to call again.
-void silenceAlsaMessages();
-
 }  // namespace platform
