@@ -12,6 +12,7 @@
 #include "console/sound/synth.h"
 #include "support/manual_sound_clock.h"
 #include "support/recording_output.h"
+#include "support/sound_test_peer.h"
 
 namespace sound {
 namespace {
@@ -27,7 +28,7 @@ void playTuneWhileIdle(benchmark::State& state) {
   for (auto _ : state) {
     player.playTune(errorTune);
     state.PauseTiming();
-    player.queue().waitUntilPlayedOut();
+    TestPeer::queue(player).waitUntilPlayedOut();
     state.ResumeTiming();
   }
 }
@@ -44,7 +45,7 @@ void playTuneWhilePlaying(benchmark::State& state) {
   for (auto _ : state) {
     player.playTune(errorTune);
     state.PauseTiming();
-    player.queue().cut(std::chrono::milliseconds(0));  // room again; playback stays held
+    TestPeer::queue(player).cut(std::chrono::milliseconds(0));  // room again; playback stays held
     state.ResumeTiming();
   }
   output.removeLimit();

@@ -10,6 +10,7 @@
 #include "console/sound/sound_output.h"
 #include "console/sound/synth.h"
 #include "console/sound/tune_parser.h"
+#include "support/render_parts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace sound;

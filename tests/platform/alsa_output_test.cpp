@@ -8,6 +8,8 @@
 #include "console/sound/queued_tune_player.h"
 #include "console/sound/sound_output.h"
 #include "console/sound/synth.h"
+#include "support/render_parts.h"
+#include "support/sound_test_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@ namespace {
 using sound::QueuedTunePlayer;
 using sound::readTune;
 using sound::renderParts;
+using sound::TestPeer;
 using sound::ticksToSamples;
 using sound::TunePart;
 using sound::TuneSettings;
@@ -85,7 +88,7 @@ TEST(AlsaOutput, PlaysTunesThroughAnAlsaDevice) {
     rate = output->rate();
     QueuedTunePlayer player(std::move(output));
     for (const char* tune : tunes) player.playTune(tune);
-    player.queue().waitUntilPlayedOut();
+    TestPeer::queue(player).waitUntilPlayedOut();
   });
   EXPECT_EQ(written, "");
   EXPECT_EQ(rate, sound::playbackRate);

@@ -4,6 +4,7 @@
 
 #include "console/sound/null_output.h"
 #include "console/sound/queued_tune_player.h"
+#include "support/sound_test_peer.h"
 #include "support/world.h"
 
 namespace sound {
@@ -15,10 +16,11 @@ TEST(TunePlayerEndAction, EndProgramSilencesThePlayer) {
   world.console.registerEndAction(player.endAction());
   // A whole note at the lowest pitch: it sounds for 1.8 s unless cut.
   player.playTune("MB O0 L1 C");
-  EXPECT_TRUE(player.queue().playing() || player.queue().size() > 0);
+  EXPECT_TRUE(TestPeer::playing(TestPeer::queue(player)) ||
+              TestPeer::size(TestPeer::queue(player)) > 0);
   EXPECT_THROW(world.console.endProgram(), fakes::ProgramEnded);
-  EXPECT_FALSE(player.queue().playing());
-  EXPECT_EQ(player.queue().size(), 0u);
+  EXPECT_FALSE(TestPeer::playing(TestPeer::queue(player)));
+  EXPECT_EQ(TestPeer::size(TestPeer::queue(player)), 0u);
 }
 
 }  // namespace

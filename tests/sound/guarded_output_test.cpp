@@ -21,6 +21,7 @@
 #include "console/sound/sound_output.h"
 #include "support/manual_sound_clock.h"
 #include "support/recording_output.h"
+#include "support/sound_test_peer.h"
 #include "support/time_limit.h"
 
 namespace sound {
@@ -142,7 +143,7 @@ struct GuardedPlayer {
   // Plays a tune and waits until it has been played out.
   void playOut(const char* tune) {
     player->playTune(tune);
-    player->queue().waitUntilPlayedOut();
+    TestPeer::queue(*player).waitUntilPlayedOut();
   }
   int openings() {
     std::lock_guard lock(side->mutex);
@@ -180,11 +181,11 @@ TEST(GuardedOutput, ADeviceThatStopsTakingSamplesIsGivenUpAndMadeAgainAfterTheBa
     ASSERT_TRUE(p.clock.waitUntilWaiting(1, 10s));
     p.clock.advance(giveUpAfter - 1ms);
     ASSERT_TRUE(p.clock.waitUntilWaiting(1, 10s));
-    EXPECT_FALSE(p.output->silent()) << "given up before the limit";
+    EXPECT_FALSE(TestPeer::silent(*p.output)) << "given up before the limit";
     p.clock.advance(1ms);
-    p.player->queue().waitUntilPlayedOut();
+    TestPeer::queue(*p.player).waitUntilPlayedOut();
 
-    EXPECT_TRUE(p.output->silent());
+    EXPECT_TRUE(TestPeer::silent(*p.output));
     EXPECT_EQ(p.side->recording.samples().size(), taken);
     // The limit, then the rest of the tunes at their pace: all but the
     // blocks the device took and the one it was stuck on.
@@ -205,7 +206,7 @@ TEST(GuardedOutput, ADeviceThatStopsTakingSamplesIsGivenUpAndMadeAgainAfterTheBa
     EXPECT_TRUE(p.side->waitUntil(10s, [&] { return p.side->closed; })) << "the stuck device kept";
     p.clock.advance(retryAfter);
     p.playOut(firstErrorTune);
-    EXPECT_FALSE(p.output->silent());
+    EXPECT_FALSE(TestPeer::silent(*p.output));
     EXPECT_EQ(p.openings(), 2);
     EXPECT_EQ(p.side->recording.samples().size(),
               taken + playbackPeriodFrames + samplesOf(firstErrorTune));
@@ -229,7 +230,7 @@ TEST(GuardedOutput, TheEndActionKeepsItsLimitWhileTheDeviceIsStuck) {
     EXPECT_FALSE(readyWithin(ending, 0ms)) << "the end action gave up before its limit";
     p.clock.advance(1ms);
     ASSERT_TRUE(readyWithin(ending, 10s)) << "the end action outlasted its limit";
-    EXPECT_EQ(p.player->queue().size(), 0u);
+    EXPECT_EQ(TestPeer::size(TestPeer::queue(*p.player)), 0u);
     auto destroying = std::async(std::launch::async, [&] { p.player.reset(); });
     p.clock.advance(giveUpAfter);
     EXPECT_TRUE(readyWithin(destroying, 10s)) << "taking the player down waits for the device";
@@ -247,7 +248,7 @@ TEST(GuardedOutput, AnOpenThatDoesNotReturnIsGivenUpAndALateDeviceClosed) {
     p.side->openHeld = true;
     p.start();
     EXPECT_EQ(p.openings(), 0) << "opened before the first tune";
-    EXPECT_FALSE(p.player->started());
+    EXPECT_FALSE(TestPeer::started(*p.player));
     const Clock::Time start = p.clock.now();
     auto program = std::async(std::launch::async, [&] {
       for (int i = 0; i < tunesInARow; ++i) p.player->playTune(firstErrorTune);
@@ -257,8 +258,8 @@ TEST(GuardedOutput, AnOpenThatDoesNotReturnIsGivenUpAndALateDeviceClosed) {
     ASSERT_TRUE(p.clock.waitUntilWaiting(2, 10s));
     p.clock.advance(giveUpAfter);
     ASSERT_TRUE(readyWithin(program, 30s));
-    p.player->queue().waitUntilPlayedOut();
-    EXPECT_TRUE(p.output->silent());
+    TestPeer::queue(*p.player).waitUntilPlayedOut();
+    EXPECT_TRUE(TestPeer::silent(*p.output));
     // The open's limit, then every part but the first block's at its pace.
     EXPECT_NEAR(seconds(p.clock.now() - start),
                 seconds(giveUpAfter) + secondsOf(firstErrorTune, tunesInARow) -
@@ -272,7 +273,7 @@ TEST(GuardedOutput, AnOpenThatDoesNotReturnIsGivenUpAndALateDeviceClosed) {
 
     p.clock.advance(retryAfter);
     p.playOut(firstErrorTune);
-    EXPECT_FALSE(p.output->silent());
+    EXPECT_FALSE(TestPeer::silent(*p.output));
     EXPECT_EQ(p.openings(), 2);
     EXPECT_EQ(p.side->recording.samples().size(), samplesOf(firstErrorTune));
   });
@@ -295,7 +296,7 @@ TEST(GuardedOutput, ADeviceMissingOrAtAnotherRateLeavesPacedSilence) {
       p.start();
       const Clock::Time start = p.clock.now();
       p.playOut(lastErrorTune);
-      EXPECT_TRUE(p.output->silent()) << c.what;
+      EXPECT_TRUE(TestPeer::silent(*p.output)) << c.what;
       EXPECT_NEAR(seconds(p.clock.now() - start), secondsOf(lastErrorTune), 0.001) << c.what;
       EXPECT_EQ(p.side->recording.samples().size(), 0u) << c.what;
       if (!c.missing) {
@@ -317,7 +318,7 @@ TEST(GuardedOutput, ADeviceThatFailsLeavesPacedSilenceUntilTheBackoffHasRunOut) 
     const Clock::Time start = p.clock.now();
     p.player->playTune(lastErrorTune);
     p.playOut(lastErrorTune);
-    EXPECT_TRUE(p.output->silent());
+    EXPECT_TRUE(TestPeer::silent(*p.output));
     EXPECT_EQ(p.side->recording.samples().size(), 512u);
     // The block the device took before it failed may be paced again.
     EXPECT_GE(seconds(p.clock.now() - start),
@@ -335,7 +336,7 @@ TEST(GuardedOutput, ADeviceThatFailsLeavesPacedSilenceUntilTheBackoffHasRunOut) 
     p.side->failsAfter = SIZE_MAX;
     p.clock.advance(retryAfter);
     p.playOut(firstErrorTune);
-    EXPECT_FALSE(p.output->silent());
+    EXPECT_FALSE(TestPeer::silent(*p.output));
     EXPECT_EQ(p.openings(), 2);
     EXPECT_EQ(p.side->recording.samples().size(), 512u + samplesOf(firstErrorTune));
   });
@@ -350,7 +351,7 @@ TEST(GuardedOutput, AHealthyDeviceGetsEveryCallOnAThreadOfItsOwn) {
     p.start();
     p.playOut(firstErrorTune);
     p.playOut(lastErrorTune);
-    EXPECT_FALSE(p.output->silent());
+    EXPECT_FALSE(TestPeer::silent(*p.output));
     TuneSettings settings;
     std::vector<TunePart> parts;
     readTune(firstErrorTune, settings, parts);

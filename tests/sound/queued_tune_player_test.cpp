@@ -15,6 +15,8 @@
 #include "console/sound/sound_output.h"
 #include "support/manual_sound_clock.h"
 #include "support/recording_output.h"
+#include "support/render_parts.h"
+#include "support/sound_test_peer.h"
 #include "support/time_limit.h"
 #include "support/world.h"
 
@@ -66,7 +68,7 @@ TEST(TunePlayback, TunesPlayedBackToBackSoundAsOneRunOfParts) {
     p.player->playTune(lastErrorTune);
     p.player->playTune(firstErrorTune);
     p.output->removeLimit();
-    p.player->queue().waitUntilPlayedOut();
+    TestPeer::queue(*p.player).waitUntilPlayedOut();
     const auto parts = partsOf({lastErrorTune, lastErrorTune, firstErrorTune});
     const std::uint64_t length = totalSamples(parts, playbackRate);
     const auto heard = p.output->samples();
@@ -85,14 +87,14 @@ TEST(TunePlayback, ATuneQueuedWhileTheLastIsHeardFollowsItOnTheNextSample) {
     RecordingPlayer p;
     p.output->removeLimit();
     p.player->playTune(firstErrorTune);
-    p.player->queue().waitUntilPlayedOut();
+    TestPeer::queue(*p.player).waitUntilPlayedOut();
     const std::uint64_t firstEnd = totalSamples(partsOf({firstErrorTune}), playbackRate);
     EXPECT_EQ(p.output->samples().size(), firstEnd) << "written past the end of the last part";
     EXPECT_EQ(p.output->idles(), 1);
 
     // Still heard: follows on, in the same epoch, as if queued together.
     p.player->playTune(lastErrorTune);
-    p.player->queue().waitUntilPlayedOut();
+    TestPeer::queue(*p.player).waitUntilPlayedOut();
     const auto both = partsOf({firstErrorTune, lastErrorTune});
     const std::uint64_t bothEnd = totalSamples(both, playbackRate);
     auto heard = p.output->samples();
@@ -108,7 +110,7 @@ TEST(TunePlayback, ATuneQueuedWhileTheLastIsHeardFollowsItOnTheNextSample) {
     // Run dry: the next tune starts afresh, in an epoch of its own.
     p.output->runDry();
     p.player->playTune(firstErrorTune);
-    p.player->queue().waitUntilPlayedOut();
+    TestPeer::queue(*p.player).waitUntilPlayedOut();
     heard = p.output->samples();
     EXPECT_EQ(p.output->freshStarts(), (std::vector<std::uint64_t>{0, bothEnd}));
     ASSERT_EQ(heard.size(), bothEnd + firstEnd);
@@ -130,16 +132,16 @@ TEST(TunePlayback, TheOutputStandsByOnceNothingHasSoundedForAWhile) {
     RecordingPlayer p(standByAfter);
     p.output->removeLimit();
     p.clock.advance(900ms);
-    EXPECT_FALSE(p.player->started()) << "a playback thread before the first tune";
+    EXPECT_FALSE(TestPeer::started(*p.player)) << "a playback thread before the first tune";
     EXPECT_EQ(p.clock.waiting(), 0u);
 
     p.player->playTune(firstErrorTune);
-    p.player->queue().waitUntilPlayedOut();
+    TestPeer::queue(*p.player).waitUntilPlayedOut();
     ASSERT_TRUE(p.clock.waitUntilWaiting(1, 5s));
     p.clock.advance(standByAfter - 1ms);
     ASSERT_TRUE(p.clock.waitUntilWaiting(1, 5s));
     p.player->playTune(firstErrorTune);  // within the time: the device stays
-    p.player->queue().waitUntilPlayedOut();
+    TestPeer::queue(*p.player).waitUntilPlayedOut();
     const std::uint64_t end = p.output->samples().size();
     ASSERT_TRUE(p.clock.waitUntilWaiting(1, 5s));
     p.clock.advance(standByAfter - 1ms);
@@ -154,7 +156,7 @@ TEST(TunePlayback, TheOutputStandsByOnceNothingHasSoundedForAWhile) {
     EXPECT_EQ(p.output->standBys().size(), 1u) << "stood by again after the tunes";
 
     p.player->playTune(lastErrorTune);
-    p.player->queue().waitUntilPlayedOut();
+    TestPeer::queue(*p.player).waitUntilPlayedOut();
     const auto heard = p.output->samples();
     const auto parts = partsOf({lastErrorTune});
     ASSERT_EQ(heard.size(), end + totalSamples(parts, playbackRate));
@@ -170,10 +172,10 @@ TEST(TunePlayback, BackgroundTunesReturnAtOnceAndForegroundOnesWhenPlayedOut) {
     RecordingPlayer p;
     // Background: returns while playback is held at its first block.
     p.player->playTune(firstErrorTune);
-    EXPECT_TRUE(p.player->settings().background);
+    EXPECT_TRUE(TestPeer::settings(*p.player).background);
 
     RecordingPlayer q;
-    EXPECT_FALSE(q.player->settings().background);
+    EXPECT_FALSE(TestPeer::settings(*q.player).background);
     auto foreground = std::async(std::launch::async, [&] { q.player->playTune("L64 C"); });
     ASSERT_TRUE(q.output->waitUntilHeldBack(5s));
     EXPECT_FALSE(readyWithin(foreground, 0ms)) << "returned before the note sounded";
@@ -201,7 +203,7 @@ TEST(TunePlayback, EndProgramCutsASoundingTuneAtOnce) {
       } catch (const fakes::ProgramEnded&) {
       }
     });
-    ASSERT_TRUE(p.player->queue().waitUntilInterrupted(5s));
+    ASSERT_TRUE(TestPeer::waitUntilInterrupted(TestPeer::queue(*p.player), 5s));
     // Playback finishes the write it is in, ramps the tone down and waits
     // for the output to play out.
     p.output->removeLimit();
@@ -209,14 +211,14 @@ TEST(TunePlayback, EndProgramCutsASoundingTuneAtOnce) {
     const auto after = p.output->samples();
     ASSERT_EQ(p.output->drains().size(), 1u);
     EXPECT_EQ(p.output->drains()[0], after.size());
-    EXPECT_EQ(p.player->queue().size(), 0u);
-    EXPECT_FALSE(p.player->queue().playing());
+    EXPECT_EQ(TestPeer::size(TestPeer::queue(*p.player)), 0u);
+    EXPECT_FALSE(TestPeer::playing(TestPeer::queue(*p.player)));
     // Of the tune, a ramp of at most 2 ms after the cut, and nothing more.
     EXPECT_EQ(fakes::rampFault(after, 4 * block, 96, toneAmplitude), "");
 
     // The player still plays what comes after.
     p.player->playTune(firstErrorTune);
-    p.player->queue().waitUntilPlayedOut();
+    TestPeer::queue(*p.player).waitUntilPlayedOut();
     EXPECT_GT(p.output->samples().size(), 4 * block);
   });
 }
@@ -245,9 +247,9 @@ TEST(TunePlayback, DestroyingThePlayerStopsTheSoundingNote) {
     auto player = std::make_unique<QueuedTunePlayer>(std::make_unique<Forwarding>(recording));
     player->playTune("MB O0 L1 C");  // 1.8 s of tone
     ASSERT_TRUE(recording.waitUntilHeldBack(5s));
-    TuneQueue& queue = player->queue();  // lives until the playback thread has ended
+    TuneQueue& queue = TestPeer::queue(*player);  // lives until the playback thread has ended
     auto destroying = std::async(std::launch::async, [&] { player.reset(); });
-    ASSERT_TRUE(queue.waitUntilInterrupted(5s));
+    ASSERT_TRUE(TestPeer::waitUntilInterrupted(queue, 5s));
     recording.removeLimit();
     ASSERT_TRUE(readyWithin(destroying, 5s));
     // The block in flight and a ramp, then silence: not the rest of the note.
@@ -299,9 +301,9 @@ TEST(TunePlayback, ThePlaybackThreadIsStartedAtTheFirstTuneAndSetUpBeforeTheOutp
                               });
       EXPECT_EQ(starts, 0);
       player.playTune(firstErrorTune);
-      player.queue().waitUntilPlayedOut();
+      TestPeer::queue(player).waitUntilPlayedOut();
       player.playTune(firstErrorTune);
-      player.queue().waitUntilPlayedOut();
+      TestPeer::queue(player).waitUntilPlayedOut();
       EXPECT_EQ(starts, 1);
       EXPECT_TRUE(noting.setUpHadRun) << "the output was used before the set-up, or elsewhere";
       EXPECT_NE(noting.thread, std::this_thread::get_id());
@@ -316,7 +318,7 @@ TEST(TunePlayback, TheEndActionBeforeAnyTuneReturnsAtOnce) {
   withinTimeLimit("end before any tune", 20s, [] {
     RecordingPlayer p;
     p.player->endAction()();
-    EXPECT_FALSE(p.player->started());
+    EXPECT_FALSE(TestPeer::started(*p.player));
     EXPECT_EQ(p.output->drains().size(), 0u);
     p.output->removeLimit();
   });
@@ -339,7 +341,7 @@ TEST(TunePlayback, NullOutputTakesTheQueueAtTheSamePace) {
     QueuedTunePlayer player(std::make_unique<NullOutput>(clock), clock);
     const int tunes = 12;  // more parts than the queue holds
     for (int i = 0; i < tunes; ++i) player.playTune(lastErrorTune);
-    player.queue().waitUntilPlayedOut();
+    TestPeer::queue(player).waitUntilPlayedOut();
     // The clock has run for the tunes' length and no longer: nothing pads
     // the last block. Each time playback caught up with the program and fell
     // idle a new epoch began, whose end rounds down by less than a sample.

@@ -18,6 +18,8 @@
 #include "console/sound/tune_parser.h"
 #include "console/sound/tune_queue.h"
 #include "support/manual_sound_clock.h"
+#include "support/render_parts.h"
+#include "support/sound_test_peer.h"
 
 namespace sound {
 namespace {
@@ -174,7 +176,7 @@ TEST(ScheduledTunePlayer, ALongTuneReturnsOnceNoMoreThanTheQueuesCapacityWait) {
   const std::uint64_t part21 = ticksToSamples(ticks, sampleRate);
   EXPECT_GE(rig.output->now(), part21);
   EXPECT_LT(rig.output->now(), part21 + 2) << "no later than the sample after the part began";
-  EXPECT_EQ(rig.player->waitingParts(), TuneQueue::capacity);
+  EXPECT_EQ(TestPeer::waitingParts(*rig.player), TuneQueue::capacity);
 }
 
 TEST(ScheduledTunePlayer, AForegroundTuneReturnsWhenItHasSounded) {
@@ -183,7 +185,7 @@ TEST(ScheduledTunePlayer, AForegroundTuneReturnsWhenItHasSounded) {
   const std::uint64_t end = lengthOf(partsOf("L8 CDE"));
   EXPECT_GE(rig.output->now(), end);
   EXPECT_LT(rig.output->now(), end + 2);
-  EXPECT_FALSE(rig.player->settings().background);
+  EXPECT_FALSE(TestPeer::settings(*rig.player).background);
 }
 
 TEST(ScheduledTunePlayer, WithoutSoundNothingIsScheduledAndNothingWaits) {
@@ -193,8 +195,8 @@ TEST(ScheduledTunePlayer, WithoutSoundNothingIsScheduledAndNothingWaits) {
   EXPECT_EQ(rig.output->now(), 0U);
   // The tune's settings still carry on to the next tune.
   rig.player->playTune("O2 MB");
-  EXPECT_TRUE(rig.player->settings().background);
-  EXPECT_EQ(rig.player->settings().octave, 2);
+  EXPECT_TRUE(TestPeer::settings(*rig.player).background);
+  EXPECT_EQ(TestPeer::settings(*rig.player).octave, 2);
 }
 
 // An output that has not started (an audio context whose start never
@@ -224,7 +226,7 @@ TEST(ScheduledTunePlayer, AClockThatStandsStillIsNotWaitedFor) {
               output.scheduled[i - 1].when + output.scheduled[i - 1].samples.size());
   }
   EXPECT_LE(clock.sleeps, tunes) << "a wait that could never end was tried again";
-  EXPECT_GT(player.waitingParts(), TuneQueue::capacity);
+  EXPECT_GT(TestPeer::waitingParts(player), TuneQueue::capacity);
 }
 
 TEST(ScheduledTunePlayer, TheEndActionSilencesAndForgetsWhatWasScheduled) {
@@ -233,7 +235,7 @@ TEST(ScheduledTunePlayer, TheEndActionSilencesAndForgetsWhatWasScheduled) {
   rig.clock.advance(timeOfSample(10));
   rig.player->endAction()();
   EXPECT_EQ(rig.output->silences, 1);
-  EXPECT_EQ(rig.player->waitingParts(), 0U);
+  EXPECT_EQ(TestPeer::waitingParts(*rig.player), 0U);
   rig.player->playTune(errorTune);
   EXPECT_EQ(rig.output->scheduled.back().when, 10U) << "after a silence, a tune starts now";
 }

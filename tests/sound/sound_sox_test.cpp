@@ -14,6 +14,7 @@
 #include "console/sound/synth.h"
 #include "console/sound/tune_parser.h"
 #include "support/recording_output.h"
+#include "support/render_parts.h"
 
 namespace sound {
 namespace {

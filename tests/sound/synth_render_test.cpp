@@ -11,6 +11,7 @@
 
 #include "console/sound/tune_queue.h"
 #include "support/recording_output.h"
+#include "support/render_parts.h"
 
 namespace sound {
 namespace {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "console/sound/synth.h"
+#include "support/render_parts.h"
+#include "support/sound_test_peer.h"
 #include "support/time_limit.h"
 
 namespace sound {
@@ -39,28 +41,28 @@ TEST(TuneQueue, ThirtyEightWaitAndTheNextAppendWaitsForTheSoundingPartToEnd) {
     const TunePart sounding{440, 15};
     queue.append(std::vector<TunePart>{sounding});
     step(synth, queue, 1);  // it sounds, and has left the queue
-    ASSERT_EQ(queue.size(), 0u);
+    ASSERT_EQ(TestPeer::size(queue), 0u);
 
     // 38 appends never wait.
     const auto waiting = distinctParts(38, 100);
     auto filling = std::async(std::launch::async, [&] { queue.append(waiting); });
     ASSERT_TRUE(readyWithin(filling, 5s)) << "appending 38 parts waited";
-    ASSERT_EQ(queue.size(), 38u);
+    ASSERT_EQ(TestPeer::size(queue), 38u);
 
     // The 39th waits...
     const TunePart last{999, 3};
     auto extra = std::async(std::launch::async, [&] { queue.append(std::vector<TunePart>{last}); });
-    ASSERT_TRUE(queue.waitUntilAppendWaits(5s)) << "the 39th append did not wait";
+    ASSERT_TRUE(TestPeer::waitUntilAppendWaits(queue, 5s)) << "the 39th append did not wait";
     // ...through the last sample of the sounding part...
     const std::uint64_t end = ticksToSamples(15, rate);
     step(synth, queue, end - 1 - synth.position());
     ASSERT_EQ(synth.position(), end - 1);
     EXPECT_FALSE(readyWithin(extra, 0ms)) << "released before the sounding part ended";
-    EXPECT_EQ(queue.size(), 38u);
+    EXPECT_EQ(TestPeer::size(queue), 38u);
     // ...and is let through when the next part starts.
     step(synth, queue, 2);
     ASSERT_TRUE(readyWithin(extra, 5s)) << "not released when the next part started";
-    EXPECT_EQ(queue.size(), 38u);
+    EXPECT_EQ(TestPeer::size(queue), 38u);
 
     // Everything follows in order.
     std::vector<TunePart> taken;
@@ -78,7 +80,7 @@ TEST(TuneQueue, AnAppendIntoAnIdleFullQueueIsReleasedByTheFirstPart) {
     queue.append(distinctParts(38, 200));
     auto extra =
         std::async(std::launch::async, [&] { queue.append(std::vector<TunePart>{{300, 1}}); });
-    ASSERT_TRUE(queue.waitUntilAppendWaits(5s));
+    ASSERT_TRUE(TestPeer::waitUntilAppendWaits(queue, 5s));
     EXPECT_FALSE(readyWithin(extra, 0ms));
     step(synth, queue, 1);
     EXPECT_TRUE(readyWithin(extra, 5s));

@@ -25,7 +25,7 @@ namespace sound {
 struct GuardedOutput::Shared {
   std::mutex mutex;
   std::condition_variable changed;
-  Call call = Call::none;             // the call waiting or running; none once done
+  Call call = Call::None;             // the call waiting or running; none once done
   std::vector<std::int16_t> samples;  // a write's, touched by the thread while call is write
   bool answer = false;                // what sounding answered
   bool opened = false;                // the factory has returned
@@ -34,14 +34,6 @@ struct GuardedOutput::Shared {
   bool finished = false;              // the thread has closed the device
   std::uint64_t progress = 0;         // counts the open and every call done
 };
-
-namespace {
-
-void runDevice(const std::shared_ptr<GuardedOutput::Shared>& shared,
-               const GuardedOutput::Factory& open, const std::function<void()>& onThreadStart,
-               unsigned rate);
-
-}  // namespace
 
 GuardedOutput::GuardedOutput(Factory open, std::function<void()> onThreadStart, Clock& clock,
                              std::chrono::milliseconds giveUpAfter,
@@ -55,7 +47,7 @@ GuardedOutput::GuardedOutput(Factory open, std::function<void()> onThreadStart, 
       silence_(clock, rate, periodFrames) {}
 
 GuardedOutput::~GuardedOutput() {
-  if (!shared_ || state_ == State::givenUp) return;
+  if (!shared_ || state_ == State::GivenUp) return;
   Shared& shared = *shared_;
   std::unique_lock lock(shared.mutex);
   shared.abandoned = true;
@@ -66,12 +58,11 @@ GuardedOutput::~GuardedOutput() {
 
 void GuardedOutput::startDevice() {
   if (!open_) {
-    state_ = State::missing;
+    state_ = State::Missing;
     retryAt_ = Clock::never;
     return;
   }
-  ++attempts_;
-  state_ = State::device;
+  state_ = State::Device;
   shared_ = std::make_shared<Shared>();
   // Detached: it may be stuck in the device's code for good, and ends on its
   // own once that returns.
@@ -87,13 +78,13 @@ void GuardedOutput::fallSilent(State state) const {
 
 void GuardedOutput::write(std::span<const std::int16_t> samples) {
   const bool runStarts = std::exchange(runStarts_, false);
-  if (!shared_ || (state_ != State::device && runStarts && clock_.now() >= retryAt_)) {
+  if (!shared_ || (state_ != State::Device && runStarts && clock_.now() >= retryAt_)) {
     startDevice();
   }
-  if (state_ == State::device) {
-    if (onDevice(Call::write, samples)) return;
+  if (state_ == State::Device) {
+    if (onDevice(Call::Write, samples)) return;
     // Given up in this write, which had more than its time in the wait.
-    if (state_ == State::givenUp) return;
+    if (state_ == State::GivenUp) return;
   }
   // A missing device took no time: the samples get theirs here.
   silence_.write(samples);
@@ -101,33 +92,33 @@ void GuardedOutput::write(std::span<const std::int16_t> samples) {
 
 void GuardedOutput::idle() {
   runStarts_ = true;
-  if (state_ != State::device) {
+  if (state_ != State::Device) {
     silence_.idle();
   } else if (shared_) {
-    onDevice(Call::idle);
+    onDevice(Call::Idle);
   }
 }
 
 bool GuardedOutput::sounding() const {
-  if (state_ != State::device) return silence_.sounding();
-  return shared_ && onDevice(Call::sounding).value_or(false);
+  if (state_ != State::Device) return silence_.sounding();
+  return shared_ && onDevice(Call::Sounding).value_or(false);
 }
 
 void GuardedOutput::drain() {
   runStarts_ = true;
-  if (state_ != State::device) {
+  if (state_ != State::Device) {
     silence_.drain();
   } else if (shared_) {
-    onDevice(Call::drain);
+    onDevice(Call::Drain);
   }
 }
 
 void GuardedOutput::standBy() {
   runStarts_ = true;
-  if (state_ != State::device) {
+  if (state_ != State::Device) {
     silence_.standBy();
   } else if (shared_) {
-    onDevice(Call::standBy);
+    onDevice(Call::StandBy);
   }
 }
 
@@ -135,13 +126,13 @@ std::optional<bool> GuardedOutput::onDevice(Call call,
                                             std::span<const std::int16_t> samples) const {
   Shared& shared = *shared_;
   std::unique_lock lock(shared.mutex);
-  if (call == Call::write) shared.samples.assign(samples.begin(), samples.end());
+  if (call == Call::Write) shared.samples.assign(samples.begin(), samples.end());
   shared.call = call;
   shared.changed.notify_all();
   std::uint64_t seen = shared.progress;
   Clock::Time deadline = clock_.after(giveUpAfter_);
   const auto done = [&shared] {
-    return shared.failed || (shared.opened && shared.call == Call::none);
+    return shared.failed || (shared.opened && shared.call == Call::None);
   };
   while (!done()) {
     const bool moved = clock_.waitUntil(lock, shared.changed, deadline,
@@ -149,7 +140,7 @@ std::optional<bool> GuardedOutput::onDevice(Call call,
     if (!moved) {
       shared.abandoned = true;
       shared.changed.notify_all();
-      fallSilent(State::givenUp);
+      fallSilent(State::GivenUp);
       return std::nullopt;
     }
     if (shared.progress != seen) {
@@ -158,18 +149,14 @@ std::optional<bool> GuardedOutput::onDevice(Call call,
     }
   }
   if (shared.failed) {
-    fallSilent(State::missing);
+    fallSilent(State::Missing);
     return std::nullopt;
   }
   return shared.answer;
 }
 
-namespace {
-
-void runDevice(const std::shared_ptr<GuardedOutput::Shared>& shared,
-               const GuardedOutput::Factory& open, const std::function<void()>& onThreadStart,
-               unsigned rate) {
-  using Call = GuardedOutput::Call;
+void GuardedOutput::runDevice(const std::shared_ptr<Shared>& shared, const Factory& open,
+                              const std::function<void()>& onThreadStart, unsigned rate) {
   if (onThreadStart) onThreadStart();
   std::unique_ptr<SoundOutput> device = open();
   // Playback renders at its own rate; a device at another would play every
@@ -181,33 +168,33 @@ void runDevice(const std::shared_ptr<GuardedOutput::Shared>& shared,
   ++shared->progress;
   shared->changed.notify_all();
   while (device && !shared->abandoned) {
-    shared->changed.wait(lock, [&] { return shared->call != Call::none || shared->abandoned; });
+    shared->changed.wait(lock, [&] { return shared->call != Call::None || shared->abandoned; });
     if (shared->abandoned) break;
     const Call call = shared->call;
     lock.unlock();
     bool answer = false;
     switch (call) {
-      case Call::write:
+      case Call::Write:
         device->write(shared->samples);
         break;
-      case Call::idle:
+      case Call::Idle:
         device->idle();
         break;
-      case Call::sounding:
+      case Call::Sounding:
         answer = device->sounding();
         break;
-      case Call::drain:
+      case Call::Drain:
         device->drain();
         break;
-      case Call::standBy:
+      case Call::StandBy:
         device->standBy();
         break;
-      case Call::none:
+      case Call::None:
         break;
     }
     lock.lock();
     shared->answer = answer;
-    shared->call = Call::none;
+    shared->call = Call::None;
     // A device gone for good is one that is missing from now on.
     shared->failed = device->failed();
     ++shared->progress;
@@ -220,7 +207,5 @@ void runDevice(const std::shared_ptr<GuardedOutput::Shared>& shared,
   shared->finished = true;
   shared->changed.notify_all();
 }
-
-}  // namespace
 
 }  // namespace sound

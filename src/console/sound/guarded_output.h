@@ -55,18 +55,18 @@ class GuardedOutput final : public SoundOutput {
   void drain() override;
   void standBy() override;
 
-  // Whether playback goes on in silence: the device did not open, or was given up.
-  bool silent() const { return state_ != State::device; }
-  // How many times a device has been made (factory calls begun or coming).
-  int attempts() const { return attempts_; }
+ private:
+  friend struct TestPeer;
 
   // What the output and the device's thread share.
   struct Shared;
-  enum class Call { none, write, idle, sounding, drain, standBy };
+  enum class Call { None, Write, Idle, Sounding, Drain, StandBy };
+  enum class State { Device, Missing, GivenUp };
 
- private:
-  enum class State { device, missing, givenUp };
-
+  // The device's thread: makes the device, then carries out the calls
+  // handed to it until the output wants nothing more.
+  static void runDevice(const std::shared_ptr<Shared>& shared, const Factory& open,
+                        const std::function<void()>& onThreadStart, unsigned rate);
   // Starts a device's thread, which makes the device.
   void startDevice();
   // Goes on in silence from now, in state, until the time to try again.
@@ -82,10 +82,9 @@ class GuardedOutput final : public SoundOutput {
   std::chrono::milliseconds retryAfter_;
   NullOutput silence_;
   std::shared_ptr<Shared> shared_;  // the device's thread's; null until it is started
-  mutable State state_ = State::device;
+  mutable State state_ = State::Device;
   mutable Clock::Time retryAt_{0};  // when a device given up may be made again
   bool runStarts_ = true;           // the next write begins a run
-  int attempts_ = 0;
 };
 
 }  // namespace sound

@@ -46,12 +46,6 @@ class QueuedTunePlayer final : public TunePlayer {
   // After the player's end, nothing.
   std::function<void()> endAction() const;
 
-  const TuneSettings& settings() const { return settings_; }
-  TuneQueue& queue() { return *queue_; }
-  SoundOutput& output() { return *output_; }
-  // Whether the playback thread has been started.
-  bool started() const { return thread_.joinable(); }
-
   // How long the end action waits for playback to confirm the silence.
   static constexpr std::chrono::milliseconds silenceLimit{250};
   // How long the output stays ready after the last tune has been written:
@@ -61,6 +55,8 @@ class QueuedTunePlayer final : public TunePlayer {
   static constexpr std::chrono::milliseconds defaultStandByAfter{1000};
 
  private:
+  friend struct TestPeer;
+
   void play();
 
   std::shared_ptr<TuneQueue> queue_;

@@ -37,11 +37,11 @@ class ScheduledTunePlayer final : public TunePlayer {
   // The end action: the output stops what it holds (drain), at once.
   std::function<void()> endAction();
 
-  const TuneSettings& settings() const { return settings_; }
+ private:
+  friend struct TestPeer;
+
   // Parts written that have not begun to sound on the output's clock now.
   std::size_t waitingParts();
-
- private:
   // The sample being heard now.
   std::uint64_t heardNow();
   // When the sample at position is heard, rounded up.

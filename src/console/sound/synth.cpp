@@ -150,25 +150,4 @@ std::size_t Synth::render(std::span<std::int16_t> out, PartSource& source) {
   return done;
 }
 
-std::vector<std::int16_t> renderParts(const std::vector<TunePart>& parts, unsigned rate,
-                                      std::uint64_t firstSample, std::size_t count,
-                                      std::size_t blockSize) {
-  PartList source(parts);
-  Synth synth(rate);
-  std::vector<std::int16_t> block(std::max<std::size_t>(1, blockSize));
-  std::vector<std::int16_t> result;
-  result.reserve(count);
-  // After the last part, silence.
-  std::uint64_t at = 0;
-  while (result.size() < count) {
-    const std::size_t filled = synth.render(block, source);
-    std::fill(block.begin() + static_cast<std::ptrdiff_t>(filled), block.end(), std::int16_t{0});
-    for (std::size_t i = 0; i < block.size() && result.size() < count; ++i) {
-      if (at + i >= firstSample) result.push_back(block[i]);
-    }
-    at += block.size();
-  }
-  return result;
-}
-
 }  // namespace sound

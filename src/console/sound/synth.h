@@ -113,10 +113,4 @@ class Synth {
   std::uint32_t increment_ = 0;
 };
 
-// The samples firstSample to firstSample + count of a list of parts played
-// from sample 0, rendered in blocks of blockSize samples.
-std::vector<std::int16_t> renderParts(const std::vector<TunePart>& parts, unsigned rate,
-                                      std::uint64_t firstSample, std::size_t count,
-                                      std::size_t blockSize = 512);
-
 }  // namespace sound

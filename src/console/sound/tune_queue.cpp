@@ -2,7 +2,6 @@
 #include "console/sound/tune_queue.h"
 
 #include <chrono>
-#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -114,26 +113,6 @@ void TuneQueue::shutDown() {
     count_ = 0;
   }
   changed_.notify_all();
-}
-
-std::size_t TuneQueue::size() const {
-  const std::lock_guard lock(mutex_);
-  return count_;
-}
-
-bool TuneQueue::playing() const {
-  const std::lock_guard lock(mutex_);
-  return playing_;
-}
-
-bool TuneQueue::waitUntilAppendWaits(std::chrono::milliseconds limit) {
-  std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, limit, [this] { return appendsWaiting_ > 0; });
-}
-
-bool TuneQueue::waitUntilInterrupted(std::chrono::milliseconds limit) {
-  std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, limit, [this] { return cutRequested_ || shutDown_; });
 }
 
 }  // namespace sound

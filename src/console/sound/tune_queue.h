@@ -55,16 +55,9 @@ class TuneQueue final : public PartSource {
   // Ends waitForWork and releases every waiting append.
   void shutDown();
 
-  // Observers, for tests and the end action. The waits are at most limit of
-  // real time, whatever the queue's clock.
-  std::size_t size() const;
-  bool playing() const;
-  // Waits until an append is waiting for room; whether it is.
-  bool waitUntilAppendWaits(std::chrono::milliseconds limit);
-  // Waits until playback is interrupted (see interrupted).
-  bool waitUntilInterrupted(std::chrono::milliseconds limit);
-
  private:
+  friend struct TestPeer;
+
   std::optional<Taken> takeLocked();
   // Waits for ready on the clock until t (never: no limit).
   bool waitUntil(std::unique_lock<std::mutex>& lock, Clock::Time t,
