@@ -1,7 +1,7 @@
 // The time the sound layer goes by: how long the silent output takes for its
 // samples, how long the guard waits for a device, when a device given up is
 // tried again, and when playback stands by. The program uses the steady
-// clock; the tests use one they move by hand (tests/support/manual_clock.h).
+// clock; the tests use one they move by hand (tests/support/manual_sound_clock.h).
 //
 // Times are nanoseconds since the clock's zero.
 #pragma once
