@@ -56,7 +56,7 @@ class GuardedOutput final : public SoundOutput {
   void standBy() override;
 
  private:
-  friend struct TestPeer;
+  friend struct TestPeer;  // the tests' access (tests/support/sound_test_peer.h)
 
   // What the output and the device's thread share.
   struct Shared;

@@ -55,7 +55,7 @@ class QueuedTunePlayer final : public TunePlayer {
   static constexpr std::chrono::milliseconds defaultStandByAfter{1000};
 
  private:
-  friend struct TestPeer;
+  friend struct TestPeer;  // the tests' access (tests/support/sound_test_peer.h)
 
   void play();
 

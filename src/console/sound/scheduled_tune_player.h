@@ -38,7 +38,7 @@ class ScheduledTunePlayer final : public TunePlayer {
   std::function<void()> endAction();
 
  private:
-  friend struct TestPeer;
+  friend struct TestPeer;  // the tests' access (tests/support/sound_test_peer.h)
 
   // Parts written that have not begun to sound on the output's clock now.
   std::size_t waitingParts();

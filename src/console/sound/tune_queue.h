@@ -56,7 +56,7 @@ class TuneQueue final : public PartSource {
   void shutDown();
 
  private:
-  friend struct TestPeer;
+  friend struct TestPeer;  // the tests' access (tests/support/sound_test_peer.h)
 
   std::optional<Taken> takeLocked();
   // Waits for ready on the clock until t (never: no limit).
