@@ -75,8 +75,13 @@ class IdleWakeups(unittest.TestCase):
         def tasks():
             found = {}
             for status in glob.glob("/proc/%d/task/*/status" % s.pid):
-                with open(status) as stream:
-                    fields = dict(line.split(":", 1) for line in stream if ":" in line)
+                # A thread may end between the listing and the reading (the
+                # sound device's, once it is given up or stands by).
+                try:
+                    with open(status) as stream:
+                        fields = dict(line.split(":", 1) for line in stream if ":" in line)
+                except (FileNotFoundError, ProcessLookupError):
+                    continue
                 found[int(fields["Pid"])] = fields
             return found
 
