@@ -101,7 +101,8 @@ class IdleWakeups(unittest.TestCase):
             bit = 1 << (sig - 1)
             self.assertFalse(main & bit, "%s blocked on the main thread" % sig.name)
             self.assertTrue(playback & bit, "%s not blocked on the playback thread" % sig.name)
-        for sig in (signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL):
+        for sig in (signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL, signal.SIGTRAP,
+                    signal.SIGSYS):
             self.assertFalse(playback & (1 << (sig - 1)), "%s blocked" % sig.name)
 
     def test_a_resize_ends_the_idle_wait(self):

@@ -39,6 +39,7 @@
 
 #include "console/terminal_and_time.h"
 #include "console/terminal_modes.h"
+#include "platform/posix/signal_mask.h"
 #include "platform/posix/signal_stack.h"
 
 namespace platform {
@@ -54,7 +55,6 @@ constexpr int deathSignals[] = {
     SIGALRM,   SIGXCPU, SIGXFSZ, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT, SIGSYS,
     SIGVTALRM, SIGTRAP, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
 };
-constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
 // The signals the terminal itself raises, from its keys and its hang-up. A
 // parent that started the program with one of them ignored meant it so (as

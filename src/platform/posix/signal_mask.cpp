@@ -3,14 +3,12 @@
 
 #include <signal.h>
 
-#include <initializer_list>
-
 namespace platform {
 
 AsyncSignalsBlocked::AsyncSignalsBlocked() {
   sigset_t set;
   sigfillset(&set);
-  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&set, fault);
+  for (const int fault : faultSignals) sigdelset(&set, fault);
   ::pthread_sigmask(SIG_BLOCK, &set, &saved_);
 }
 

@@ -8,9 +8,13 @@
 
 namespace platform {
 
-// Blocks on the calling thread, for its lifetime, every signal but those a
-// fault raises on the thread that caused it (SIGSEGV, SIGBUS, SIGFPE,
-// SIGILL); puts the thread's mask back at its end.
+// The signals a fault raises on the thread that caused it. None may be
+// blocked: the kernel ends the process at once for one that is, before any
+// handler could give the terminal back.
+inline constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+
+// Blocks on the calling thread, for its lifetime, every signal but the
+// faults; puts the thread's mask back at its end.
 class AsyncSignalsBlocked {
  public:
   AsyncSignalsBlocked();
