@@ -532,11 +532,11 @@ Step parseOne(std::string_view bytes) {
   if (b >= 0x80) return parseUtf8(bytes);
   switch (b) {
     case 0x0A:
-      return keyStep(1, Text(1, '\r'));
+      return keyStep(1, Text(1, keys::enter));
     case 0x7F:
-      return keyStep(1, Text(1, '\b'));
+      return keyStep(1, Text(1, keys::backspace));
     case 0x00:
-      return keyStep(1, scanCodeKey(3));  // Ctrl-@ is the PC's Ctrl-2
+      return keyStep(1, scanCodeKey(keys::CtrlTwo));
     default:
       return keyStep(1, Text(1, static_cast<char>(b)));
   }

@@ -22,6 +22,7 @@ inline constexpr char tab = '\t';
 // first code: F1 to F10 are 59-68, with Shift 84-93, with Ctrl 94-103, with
 // Alt 104-113.
 enum ScanCode : std::uint8_t {
+  CtrlTwo = 3,  // Ctrl-2, which terminals send as Ctrl-@ (a NUL byte)
   BackTab = 15,
   F1 = 59,
   F10 = 68,
