@@ -115,7 +115,7 @@ void setUpBoard(GameState& g, Services& io, Text order) {
 }
 
 void placeNewTestamentHeading(GameState& g, Services& io) {
-  drawCell(g, io, " NEW TESTAMENT", g.nextPlacedSlot);
+  drawCell(g, io, newTestamentHeading, g.nextPlacedSlot);
   ++g.nextPlacedSlot;
 }
 

@@ -16,6 +16,9 @@ using layout::cellWidth;
 using layout::lastOldTestamentBook;
 using layout::nameFieldWidth;
 
+// The New Testament's heading, on the board and on the review list.
+inline constexpr std::string_view newTestamentHeading = " NEW TESTAMENT";
+
 // The last two characters of the book's position number within its testament.
 Text positionLabel(int book);
 // The name of a book 1-66; empty for any other number.
