@@ -57,7 +57,7 @@ constexpr std::array<std::string_view, 2> credits{
 };
 
 constexpr std::string_view prompt = "When ready, press <O>ption change, <R>eview or <G>ame.";
-constexpr int promptRow = 23;  // the prompt, and then "Good Luck" over it
+constexpr int menuRow = 23;  // the start menu's prompt, and then "Good Luck" over it
 
 // Written in the colours the caller left: foreground 7 on normalBackground.
 void drawInstructions(const game::GameState& g, console::Console& con) {
@@ -87,7 +87,7 @@ void drawInstructions(const game::GameState& g, console::Console& con) {
     con.printLine(line);
   }
   con.printLine("");
-  con.locate(promptRow, 1, 1);
+  con.locate(menuRow, 1, 1);
   con.printText(prompt);
 }
 
@@ -113,7 +113,7 @@ void showInstructions(game::GameState& g, game::Services& io) {
         showReviewList(g, io);
         return;
       case 3:
-        con.locate(promptRow, 1, 0);
+        con.locate(menuRow, 1, 0);
         con.printText(console::blanks(30));
         con.printText("Good Luck");
         con.printLine(console::blanks(20));
