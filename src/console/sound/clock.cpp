@@ -16,24 +16,25 @@ std::chrono::steady_clock::time_point steadyTime(Clock::Time t) {
       std::chrono::duration_cast<std::chrono::steady_clock::duration>(t));
 }
 
-}  // namespace
-
-Clock::Time SteadyClock::now() {
-  return std::chrono::duration_cast<Time>(std::chrono::steady_clock::now().time_since_epoch());
-}
-
-void SteadyClock::sleepUntil(Time t) {
-  std::this_thread::sleep_until(steadyTime(t));
-}
-
-bool SteadyClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
-                            Time t, const std::function<bool()>& ready) {
-  if (t == never) {
-    changed.wait(lock, ready);
-    return true;
+class SteadyClock final : public Clock {
+ public:
+  Time now() override {
+    return std::chrono::duration_cast<Time>(std::chrono::steady_clock::now().time_since_epoch());
   }
-  return changed.wait_until(lock, steadyTime(t), ready);
-}
+
+  void sleepUntil(Time t) override { std::this_thread::sleep_until(steadyTime(t)); }
+
+  bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, Time t,
+                 const std::function<bool()>& ready) override {
+    if (t == never) {
+      changed.wait(lock, ready);
+      return true;
+    }
+    return changed.wait_until(lock, steadyTime(t), ready);
+  }
+};
+
+}  // namespace
 
 Clock& steadyClock() {
   static SteadyClock clock;

@@ -33,16 +33,8 @@ class Clock {
   Time after(Time d) { return d == never ? never : now() + d; }
 };
 
-// std::chrono::steady_clock, its waits those of the condition variable.
-class SteadyClock final : public Clock {
- public:
-  Time now() override;
-  void sleepUntil(Time t) override;
-  bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, Time t,
-                 const std::function<bool()>& ready) override;
-};
-
-// The steady clock the program's sound runs on.
+// The steady clock the program's sound runs on: std::chrono::steady_clock,
+// its waits those of the condition variable.
 Clock& steadyClock();
 
 }  // namespace sound

@@ -76,7 +76,6 @@ class Synth {
 
   // Whether a part is sounding, that is render has more to give.
   bool active() const { return active_; }
-  unsigned rate() const { return rate_; }
   // Samples rendered so far.
   std::uint64_t position() const { return position_; }
 
