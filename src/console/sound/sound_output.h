@@ -2,6 +2,7 @@
 // sample rate. Only the playback thread calls an output.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -13,6 +14,8 @@ namespace sound {
 // playback then renders at that one.
 inline constexpr unsigned playbackRate = 48000;
 inline constexpr std::size_t playbackPeriodFrames = 512;
+// How long a drain waits for the device to play out what it holds.
+inline constexpr std::chrono::milliseconds drainLimit{250};
 
 class SoundOutput {
  public:
@@ -32,9 +35,9 @@ class SoundOutput {
   // would follow it on the next sample.
   virtual bool sounding() const = 0;
   // Nothing more follows, and the end is near: returns once what was written
-  // has been heard, or after about a quarter of a second if the output does
-  // not get there; an output that takes samples ahead of time stops them at
-  // once. The next write starts afresh.
+  // has been heard, or after drainLimit if the output does not get there;
+  // an output that takes samples ahead of time stops them at once. The next
+  // write starts afresh.
   virtual void drain() = 0;
   // Nothing has sounded for a while: lets go of the device, which the next
   // write takes up again.

@@ -26,9 +26,7 @@ namespace platform {
 namespace {
 
 constexpr snd_pcm_uframes_t wantedBuffer = 4 * sound::playbackPeriodFrames;
-// How long drain waits for the device to play out, and how long it sleeps
-// between looks at the device.
-constexpr std::chrono::milliseconds drainLimit{250};
+// How long drain sleeps between looks at the device.
 constexpr std::chrono::microseconds drainStep{5000};
 
 // The functions of libasound that the output calls, looked up when the
@@ -222,7 +220,7 @@ class AlsaOutput final : public sound::SoundOutput {
   void drain() override {
     if (pcm_ == nullptr) return;
     if (alsa().pcmState(pcm_) == SND_PCM_STATE_PREPARED) alsa().pcmStart(pcm_);
-    const auto giveUpAt = std::chrono::steady_clock::now() + drainLimit;
+    const auto giveUpAt = std::chrono::steady_clock::now() + sound::drainLimit;
     snd_pcm_sframes_t delay = 0;
     while (alsa().pcmState(pcm_) == SND_PCM_STATE_RUNNING && alsa().pcmDelay(pcm_, &delay) == 0 &&
            delay > 0 && std::chrono::steady_clock::now() < giveUpAt) {
