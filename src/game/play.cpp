@@ -22,8 +22,11 @@ namespace game {
 
 namespace {
 
-constexpr std::int16_t gameStartX = 512;  // over slot 72, outside the unplaced area
-constexpr std::int16_t gameStartY = 136;
+// A game starts with the pointer over the name of slot 72, outside the
+// unplaced area (pixel 512, 136).
+constexpr layout::SlotPlace gameStartPlace = layout::slotPlace(layout::slotCount);
+constexpr std::int16_t gameStartX = mouse::pixelOfCell(gameStartPlace.nameColumn);
+constexpr std::int16_t gameStartY = mouse::pixelOfCell(gameStartPlace.row);
 
 void setHighlightColours(const GameState& g, Services& io) {
   io.console.setColour(g.highlightForeground, g.highlightBackground);

@@ -18,10 +18,9 @@ namespace mouse {
 
 namespace {
 
-constexpr int pixelsPerCell = 8;
 constexpr std::int16_t buttonCount = 3;
-constexpr std::int16_t maxX = (console::screenColumns - 1) * pixelsPerCell;
-constexpr std::int16_t maxY = (console::screenRows - 1) * pixelsPerCell;
+constexpr std::int16_t maxX = pixelOfCell(console::screenColumns);
+constexpr std::int16_t maxY = pixelOfCell(console::screenRows);
 
 }  // namespace
 

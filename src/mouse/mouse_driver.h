@@ -11,6 +11,13 @@
 
 namespace mouse {
 
+inline constexpr int pixelsPerCell = 8;
+
+// The driver's pixel at the top or left edge of a text row or column.
+constexpr std::int16_t pixelOfCell(int rowOrColumn) {
+  return static_cast<std::int16_t>((rowOrColumn - 1) * pixelsPerCell);
+}
+
 class MouseDriver {
  public:
   explicit MouseDriver(console::Console& console);
@@ -42,7 +49,7 @@ class MouseDriver {
   // The driver.
   int hiddenLevel_ = 1;    // 0: visible; each hide adds a level
   std::int16_t minY_ = 0;  // vertical range, pixels
-  std::int16_t maxY_ = 192;
+  std::int16_t maxY_ = pixelOfCell(console::screenRows);
   std::int16_t setX_ = 0;  // position set by setPointerPosition (or the reset)
   std::int16_t setY_ = 0;
   std::uint32_t movesAtSet_ = 0;       // the console's move count when it was set

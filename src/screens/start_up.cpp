@@ -25,9 +25,10 @@ namespace screens {
 
 namespace {
 
-// Pixel rows 0 to 144 are text rows 1 to 19: the board and the row under it.
-constexpr std::int16_t pointerTop = 0;
-constexpr std::int16_t pointerBottom = 144;
+// The pointer keeps to text rows 1 to 19 (pixel rows 0 to 144): the board
+// and the row under it.
+constexpr std::int16_t pointerTop = mouse::pixelOfCell(1);
+constexpr std::int16_t pointerBottom = mouse::pixelOfCell(layout::gridRows + 1);
 
 // Entry k is played on a wrong pick of a book already picked wrongly k times.
 void fillErrorTunes(game::GameState& g) {
