@@ -1,4 +1,5 @@
-// The game screen's geometry, the one place it is written down: 72 slots
+// The game screen's geometry, the one place it is written down (the status
+// area's columns stand with the status area, in game/status.cpp): 72 slots
 // in four grid columns of 18 rows on screen rows 1-18, and the rows below
 // them. Slot s lies in grid column c = (s - 1) / 18 (rounded down), on
 // screen row s - 18c; its cell starts at column 20c + 1 and the book's name
