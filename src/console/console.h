@@ -70,7 +70,7 @@ class Console {
   // character 0 and a scan code), or "" when the oldest event was a mouse
   // report, now applied to the pointer, or when the wait ended with nothing.
   // While the too-small notice stands in for the screen, input is dropped,
-  // but ESC ends the program (in foreground 7 on background 0).
+  // but ESC ends the program (in light grey on black).
   Text pollKey();
   // The caller needs its next pass when clockSeconds() reaches `reading`:
   // the next pollKey waits no longer. Good for that one pollKey.
@@ -114,8 +114,8 @@ class Console {
   std::vector<std::string> arguments_;
 
   Screen screen_;
-  std::uint8_t foreground_ = 7;
-  std::uint8_t background_ = 0;
+  std::uint8_t foreground_ = lightGrey;
+  std::uint8_t background_ = black;
 
   std::unique_ptr<Backend> backend_;  // the presenter, the key decoder, the decoded input
 

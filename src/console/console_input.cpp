@@ -14,6 +14,7 @@
 #include "console/console_backend.h"
 #include "console/key_decoder.h"
 #include "console/keys.h"
+#include "console/screen.h"
 #include "console/terminal_and_time.h"
 #include "console/text.h"
 
@@ -72,7 +73,7 @@ Text Console::pollKey() {
     });
     events.clear();
     if (leave) {
-      setColour(7, 0);
+      setColour(lightGrey, black);
       endProgram();
     }
     return {};

@@ -15,10 +15,19 @@ inline constexpr int screenColumns = 80;
 inline constexpr int pendingWrapColumn = screenColumns + 1;
 inline constexpr std::size_t screenCells = std::size_t{screenRows} * screenColumns;
 
+// The colours the program names, in PC palette order: foregrounds 0-15,
+// backgrounds 0-7. Light grey on black is the system's normal text.
+inline constexpr std::uint8_t black = 0;
+inline constexpr std::uint8_t blue = 1;
+inline constexpr std::uint8_t green = 2;
+inline constexpr std::uint8_t lightGrey = 7;
+inline constexpr std::uint8_t yellow = 14;
+inline constexpr std::uint8_t brightWhite = 15;
+
 struct Cell {
   std::uint8_t character = ' ';  // CP437 code
-  std::uint8_t foreground = 7;   // 0-15, PC palette order
-  std::uint8_t background = 0;   // 0-7
+  std::uint8_t foreground = lightGrey;
+  std::uint8_t background = black;
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 

@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "console/screen.h"
 #include "console/sound/tune_player.h"
 #include "console/text.h"
 #include "game/board.h"
@@ -33,7 +34,7 @@ void setHighlightColours(const GameState& g, Services& io) {
 }
 
 void setNormalColours(const GameState& g, Services& io) {
-  io.console.setColour(7, g.normalBackground);
+  io.console.setColour(console::lightGrey, g.normalBackground);
 }
 
 void judgeCorrectPick(GameState& g, Services& io) {
@@ -68,9 +69,9 @@ void judgeWrongPick(GameState& g, Services& io) {
   if (mode != GameMode::Expert) {
     const Text hint = (picked > lastOldTestamentBook ? "N" : " ") + positionLabel(picked);
     console::replaceInPlace(g.cursorCellText, 1, hint);
-    con.setColour(15);
+    con.setColour(console::brightWhite);
     drawCell(g, io, g.cursorCellText, g.cursorSlot);
-    con.setColour(7);
+    con.setColour(console::lightGrey);
   }
   if (mode != GameMode::Beginner) {
     setHighlightColours(g, io);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/screen.h"
 
 namespace game {
 
@@ -23,10 +24,10 @@ constexpr int letterChoice(std::string_view capitals, std::string_view key) {
   return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
 }
 
-// Selects foreground 7 on background 0, the system's normal colours, and
-// ends the program, the screen left as it stands.
+// Selects the system's normal colours, light grey on black, and ends the
+// program, the screen left as it stands.
 [[noreturn]] inline void endInNormalColours(console::Console& con) {
-  con.setColour(7, 0);
+  con.setColour(console::lightGrey, console::black);
   con.endProgram();
 }
 

@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "console/screen.h"
 #include "console/text.h"
 #include "game/board.h"
 #include "game/game_state.h"
@@ -24,16 +25,16 @@ namespace {
 constexpr int cursorMark = 16;
 constexpr std::string_view quitPrompt = "Quitting already? (Y/N): ";
 
-// The cursor in colour 15, then any Beginner highlights taken down; nothing
+// The cursor in bright white, then any Beginner highlights taken down; nothing
 // is drawn while a hint shows.
 void drawCursor(GameState& g, Services& io) {
   if (g.hintShowing) return;
   auto& con = io.console;
   g.pickedBook = static_cast<std::int16_t>(bookAt(g, g.cursorSlot));
   g.cursorCellText = "  " + console::chr(cursorMark) + " " + bookName(g, g.pickedBook);
-  con.setColour(15);
+  con.setColour(console::brightWhite);
   drawCell(g, io, g.cursorCellText, g.cursorSlot);
-  con.setColour(7, g.normalBackground);
+  con.setColour(console::lightGrey, g.normalBackground);
   if (g.highlightLimit > 0) {
     int i = console::position(g.highlightFlags, "1", g.firstUnplacedSlot);
     while (i > 0) {

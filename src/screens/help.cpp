@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "console/screen.h"
 #include "console/text.h"
 #include "game/game_state.h"
 #include "game/prompts.h"
@@ -57,7 +58,7 @@ std::string_view selectedLine(game::GameMode mode) {
 
 void showHelpScreen(game::GameState& g, game::Services& io) {
   console::Console& con = io.console;
-  con.setColour(7, g.normalBackground);
+  con.setColour(console::lightGrey, g.normalBackground);
   con.clearScreen();
   con.tabTo(20);
   con.printLine("Quarndellix Sequence Game");

@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "console/screen.h"
 #include "console/text.h"
 #include "game/game_state.h"
 #include "game/prompts.h"
@@ -59,7 +60,7 @@ constexpr std::array<std::string_view, 2> credits{
 constexpr std::string_view prompt = "When ready, press <O>ption change, <R>eview or <G>ame.";
 constexpr int menuRow = 23;  // the start menu's prompt, and then "Good Luck" over it
 
-// Written in the colours the caller left: foreground 7 on normalBackground.
+// Written in the colours the caller left: light grey on normalBackground.
 void drawInstructions(const game::GameState& g, console::Console& con) {
   con.clearScreen();
   con.tabTo(35);
@@ -68,9 +69,9 @@ void drawInstructions(const game::GameState& g, console::Console& con) {
   con.printLine("");
   switch (g.gameMode) {
     case game::GameMode::Expert:
-      con.setColour(15);
+      con.setColour(console::brightWhite);
       printLines(con, expertParagraph);
-      con.setColour(7);
+      con.setColour(console::lightGrey);
       break;
     case game::GameMode::Intermediate:
       printLines(con, intermediateParagraph);

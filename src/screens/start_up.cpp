@@ -1,7 +1,7 @@
 // The program's main flow: the command-line options, the set-up of the game
 // state, and the cycle of screens from the instructions through each game to
 // the game-over choice. Every way out ends through endProgram, leaving
-// foreground 7 on background 0 selected and the screen in place.
+// light grey on black selected and the screen in place.
 #include "screens/start_up.h"
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "console/console.h"
+#include "console/screen.h"
 #include "console/text.h"
 #include "game/board.h"
 #include "game/game_state.h"
@@ -41,14 +42,14 @@ void fillErrorTunes(game::GameState& g) {
 }  // namespace
 
 void setColourScheme(game::GameState& g, bool blackAndWhite) {
-  g.normalBackground = blackAndWhite ? 0 : 1;
-  g.highlightBackground = blackAndWhite ? 7 : 2;
-  g.highlightForeground = blackAndWhite ? 0 : 14;
+  g.normalBackground = blackAndWhite ? console::black : console::blue;
+  g.highlightBackground = blackAndWhite ? console::lightGrey : console::green;
+  g.highlightForeground = blackAndWhite ? console::black : console::yellow;
 }
 
 void setUpGame(game::GameState& g, game::Services& io, std::optional<double> seed) {
   console::Console& con = io.console;
-  con.setColour(7, g.normalBackground);
+  con.setColour(console::lightGrey, g.normalBackground);
   fillErrorTunes(g);
   g.mouseButtons = io.mouse.detectMouse();
   if (game::mouseInUse(g)) {
