@@ -37,6 +37,7 @@
 #include "console/cp437.h"
 #include "console/render.h"
 #include "layout/board_layout.h"
+#include "support/console_test_peer.h"
 #include "support/fake_platform.h"
 #include "support/game_rig.h"
 
@@ -50,7 +51,7 @@ std::vector<Screen> recordMadeUpSequence() {
   fakes::FakeTerminal terminal(clock);
   Console c(terminal, clock, {});
   std::vector<Screen> frames;
-  auto snap = [&] { frames.push_back(c.screen()); };
+  auto snap = [&] { frames.push_back(console::TestPeer::screen(c)); };
   std::mt19937 random(3);
 
   std::vector<std::string> names;
@@ -175,7 +176,7 @@ std::vector<Screen> recordGameSequence() {
   rig.w.terminal.onIdleRead = [&] {
     if (rig.w.terminal.writes != writesSeen) {
       writesSeen = rig.w.terminal.writes;
-      frames.push_back(rig.w.console.screen());
+      frames.push_back(console::TestPeer::screen(rig.w.console));
     }
     answer();
   };

@@ -96,9 +96,10 @@ class Console {
 
   // Shows the screen model on the terminal now.
   void present();
-  const Screen& screen() const { return screen_; }
 
  private:
+  friend struct TestPeer;  // the tests' access (tests/support/console_test_peer.h)
+
   void writeCharacter(std::uint8_t character);
   void lineEnd();
   void fit(std::size_t length);

@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/render.h"
+#include "support/console_test_peer.h"
 #include "support/fake_platform.h"
 #include "support/mini_terminal.h"
 
@@ -97,7 +98,7 @@ TEST(PresentingChanges, EveryScreenOperationReachesTheTerminalAtTheNextPresent) 
     test.operation(console);
     console.present();
     shown.run(terminal.output);
-    EXPECT_EQ(firstDifference(shown, console.screen()), "") << test.name;
+    EXPECT_EQ(firstDifference(shown, console::TestPeer::screen(console)), "") << test.name;
     EXPECT_TRUE(shown.faults.empty()) << test.name << ": " << shown.faults.front();
   }
 }

@@ -20,6 +20,7 @@
 #include "game/game_state.h"
 #include "game/services.h"
 #include "mouse/mouse_driver.h"
+#include "support/console_test_peer.h"
 #include "support/fake_platform.h"
 #include "support/mini_terminal.h"
 
@@ -75,10 +76,12 @@ class World {
   World& operator=(const World&) = delete;
 
   std::string rowText(int row, int column = 1, int length = console::screenColumns) const {
-    return fakes::rowText(console.screen(), row, column, length);
+    return fakes::rowText(console::TestPeer::screen(console), row, column, length);
   }
-  const console::Cell& cell(int row, int column) const { return console.screen().at(row, column); }
-  const console::Screen& screen() const { return console.screen(); }
+  const console::Cell& cell(int row, int column) const {
+    return console::TestPeer::screen(console).at(row, column);
+  }
+  const console::Screen& screen() const { return console::TestPeer::screen(console); }
 
   // The colours selected now, read by clearing the screen with them: call it
   // last.
