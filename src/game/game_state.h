@@ -20,6 +20,9 @@ enum class GameOverChoice { Options, NewList, Exit };
 template <typename T, int First, int Last>
 class Table {
  public:
+  static constexpr int first = First;
+  static constexpr int last = Last;
+
   T& operator()(int i) { return items_[slot(i)]; }
   const T& operator()(int i) const { return items_[slot(i)]; }
   auto begin() { return items_.begin(); }

@@ -78,9 +78,11 @@ void judgeWrongPick(GameState& g, Services& io) {
     drawNameField(g, io, bookName(g, picked), g.cursorSlot);
     setNormalColours(g, io);
   }
+  // The tunes run from the first wrong pick of a book to its fourth and later.
+  constexpr int lastTune = decltype(g.errorTunes)::last;
   std::int16_t& earlierErrors = g.bookErrorCounts(picked);
-  io.tunes.playTune(g.errorTunes(earlierErrors < 3 ? earlierErrors : 3));
-  if (earlierErrors < 3) ++earlierErrors;
+  io.tunes.playTune(g.errorTunes(earlierErrors < lastTune ? earlierErrors : lastTune));
+  if (earlierErrors < lastTune) ++earlierErrors;
 
   if (mode == GameMode::Beginner) {
     g.highlightFlags = console::copies(g.lastSlot, '0');
