@@ -12,6 +12,7 @@
 #include "console/sound/tune_queue.h"
 #include "support/recording_output.h"
 #include "support/render_parts.h"
+#include "support/sound_test_peer.h"
 
 namespace sound {
 namespace {
@@ -258,7 +259,7 @@ TEST(SynthRendering, ACutRampsTheToneDownFromWhereItStands) {
     const std::size_t filled = synth.render(ramp, source);
     EXPECT_EQ(filled, static_cast<std::size_t>(c.ramp)) << c.what;
     EXPECT_FALSE(synth.active()) << c.what;
-    EXPECT_LE(filled, synth.rampSamples()) << c.what;
+    EXPECT_LE(filled, TestPeer::rampSamples(synth)) << c.what;
     if (c.ramp == 0) continue;
     heard.insert(heard.end(), ramp.begin(), ramp.begin() + static_cast<std::ptrdiff_t>(filled));
     const int peak = static_cast<int>(std::lround(toneAmplitude * c.startLevel));

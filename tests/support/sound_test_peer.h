@@ -1,17 +1,20 @@
 // What the sound tests look at and wait on inside the tune queue, the tune
-// players and the guarded output, which the program itself never needs. Each
-// of those classes names TestPeer a friend; nothing else does.
+// players, the generator and the guarded output, which the program itself
+// never needs. Each of those classes names TestPeer a friend; nothing else
+// does.
 //
 // The waits are at most limit of real time, whatever the queue's clock.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 
 #include "console/sound/guarded_output.h"
 #include "console/sound/queued_tune_player.h"
 #include "console/sound/scheduled_tune_player.h"
+#include "console/sound/synth.h"
 #include "console/sound/tune_parser.h"
 #include "console/sound/tune_queue.h"
 
@@ -50,6 +53,9 @@ struct TestPeer {
   }
   // Parts written that have not begun to sound on the output's clock now.
   static std::size_t waitingParts(ScheduledTunePlayer& player) { return player.waitingParts(); }
+
+  // How long the ramp of a cut is at most, in samples.
+  static std::uint64_t rampSamples(const Synth& synth) { return synth.fadeSamples_; }
 
   // Whether playback goes on in silence: the device did not open, or was given up.
   static bool silent(const GuardedOutput& output) {

@@ -71,8 +71,6 @@ class Synth {
   // so, which the next render gives without taking a further part. A
   // silence ends at once; a tone already fading out goes on fading.
   void cut();
-  // How long the ramp of a cut is at most, in samples.
-  std::uint64_t rampSamples() const { return fadeSamples_; }
 
   // Whether a part is sounding, that is render has more to give.
   bool active() const { return active_; }
@@ -80,6 +78,8 @@ class Synth {
   std::uint64_t position() const { return position_; }
 
  private:
+  friend struct TestPeer;  // the tests' access (tests/support/sound_test_peer.h)
+
   void begin(const PartSource::Taken& next);
   void renderTone(std::span<std::int16_t> out);
   // The sounding tone's level at a sample, 0 to 1, from its fades.
