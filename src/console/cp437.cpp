@@ -38,15 +38,8 @@ constexpr std::string_view highStandIns =
     "###|++++++|+++++++++-++++++++-+++++++++++++#####"
     "aBGpSsutFOOd8fen=+><||/~o..vn2# ";
 
-// A glyph's UTF-8 bytes: every glyph of the code page is in the Basic
-// Multilingual Plane, so three bytes at most.
-struct Utf8Glyph {
-  std::array<char, 3> bytes{};
-  std::uint8_t length = 0;
-};
-
-Utf8Glyph encodeUtf8(char32_t c) {
-  Utf8Glyph out;
+GlyphBytes encodeUtf8(char32_t c) {
+  GlyphBytes out;
   auto put = [&out](unsigned byte) { out.bytes[out.length++] = static_cast<char>(byte); };
   if (c < 0x80) {
     put(c);
@@ -61,23 +54,21 @@ Utf8Glyph encodeUtf8(char32_t c) {
   return out;
 }
 
-// Small, as they are written in full at the first use: 3 kB.
-struct Tables {
-  std::array<Utf8Glyph, 256> utf8;
-  std::array<std::pair<char32_t, std::uint8_t>, 256> byGlyph;  // sorted by glyph
-  Tables() {
+// The codes by glyph, for reading typed characters: 2 kB, made at the first
+// use.
+using GlyphIndex = std::array<std::pair<char32_t, std::uint8_t>, 256>;
+
+const GlyphIndex& byGlyph() {
+  static const GlyphIndex index = [] {
+    GlyphIndex made;
     for (int code = 0; code < 256; ++code) {
       const auto c = static_cast<std::uint8_t>(code);
-      utf8[c] = encodeUtf8(cp437Glyph(c));
-      byGlyph[c] = {cp437Glyph(c), c};
+      made[c] = {cp437Glyph(c), c};
     }
-    std::sort(byGlyph.begin(), byGlyph.end());
-  }
-};
-
-const Tables& tables() {
-  static const Tables instance;
-  return instance;
+    std::sort(made.begin(), made.end());
+    return made;
+  }();
+  return index;
 }
 
 }  // namespace
@@ -89,9 +80,8 @@ char32_t cp437Glyph(std::uint8_t code) {
   return highGlyphs[code - 128U];
 }
 
-std::string_view cp437Utf8(std::uint8_t code) {
-  const Utf8Glyph& glyph = tables().utf8[code];
-  return {glyph.bytes.data(), glyph.length};
+GlyphBytes cp437Utf8(std::uint8_t code) {
+  return encodeUtf8(cp437Glyph(code));
 }
 
 char cp437AsciiStandIn(std::uint8_t code) {
@@ -103,10 +93,10 @@ char cp437AsciiStandIn(std::uint8_t code) {
 }
 
 std::optional<std::uint8_t> cp437FromUnicode(char32_t codePoint) {
-  const auto& byGlyph = tables().byGlyph;
-  auto it = std::lower_bound(byGlyph.begin(), byGlyph.end(),
-                             std::pair<char32_t, std::uint8_t>{codePoint, 0});
-  for (; it != byGlyph.end() && it->first == codePoint; ++it) {
+  const GlyphIndex& index = byGlyph();
+  auto it =
+      std::lower_bound(index.begin(), index.end(), std::pair<char32_t, std::uint8_t>{codePoint, 0});
+  for (; it != index.end() && it->first == codePoint; ++it) {
     const std::uint8_t code = it->second;
     if (code >= 32 && code != 127) return code;
   }

@@ -5,16 +5,23 @@
 // maps Unicode input back to a code.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 namespace console {
+
+// The bytes that show a glyph: every glyph of the code page is in the Basic
+// Multilingual Plane, so its UTF-8 takes three bytes at most.
+struct GlyphBytes {
+  std::array<char, 3> bytes{};
+  std::uint8_t length = 0;
+};
 
 // The glyph the PC screen shows for a code; code 0 shows as a blank.
 char32_t cp437Glyph(std::uint8_t code);
 // The glyph as UTF-8 bytes (1 to 3 of them).
-std::string_view cp437Utf8(std::uint8_t code);
+GlyphBytes cp437Utf8(std::uint8_t code);
 // A printable ASCII character that reads like the glyph ('>' for the cursor
 // mark, '+' for box corners, 'e' for an accented e).
 char cp437AsciiStandIn(std::uint8_t code);

@@ -47,26 +47,15 @@ int digitCount(int n) {
   return count;
 }
 
-// The bytes that show one character code; five bytes, so that a table
-// costs a page at most.
-struct Glyph {
-  std::array<char, 4> bytes{};
-  std::uint8_t length = 0;
-};
-using GlyphTable = std::array<Glyph, 256>;
+// The bytes that show each character code, four bytes a code, so that a
+// table costs a kilobyte.
+using GlyphTable = std::array<GlyphBytes, 256>;
 
 GlyphTable makeGlyphTable(bool utf8) {
   GlyphTable table;
   for (std::size_t code = 0; code < table.size(); ++code) {
-    Glyph& glyph = table[code];
-    if (utf8) {
-      const std::string_view bytes = cp437Utf8(static_cast<std::uint8_t>(code));
-      glyph.length = static_cast<std::uint8_t>(std::min(bytes.size(), glyph.bytes.size()));
-      std::copy_n(bytes.begin(), glyph.length, glyph.bytes.begin());
-    } else {
-      glyph.bytes[0] = cp437AsciiStandIn(static_cast<std::uint8_t>(code));
-      glyph.length = 1;
-    }
+    const auto c = static_cast<std::uint8_t>(code);
+    table[code] = utf8 ? cp437Utf8(c) : GlyphBytes{{cp437AsciiStandIn(c)}, 1};
   }
   return table;
 }
@@ -316,7 +305,7 @@ class FrameWriter {
       state_.background = cell.background;
     }
     // All four bytes are copied, a fixed size, and only `length` kept.
-    const Glyph& glyph = glyphs_[cell.character];
+    const GlyphBytes& glyph = glyphs_[cell.character];
     if (used_ + glyph.bytes.size() > buffer_.size()) flush();
     std::copy(glyph.bytes.begin(), glyph.bytes.end(), buffer_.begin() + used_);
     used_ += glyph.length;
