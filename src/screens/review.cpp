@@ -18,20 +18,16 @@ void showReviewList(game::GameState& g, game::Services& io) {
   con.locate({}, {}, 0);
   con.printLine(" OLD TESTAMENT");
 
-  int row = 2;
-  int column = 1;
+  int slot = layout::orderedListStart;
   for (int book = 1; book <= game::bookCount; ++book) {
     if (book == game::lastOldTestamentBook + 1) {
-      con.locate(row, column);
+      const layout::SlotPlace heading = layout::slotPlace(slot++);
+      con.locate(heading.row, heading.cellColumn);
       con.printText(game::newTestamentHeading);
-      ++row;
     }
-    con.locate(row, column, 1);
+    const layout::SlotPlace place = layout::slotPlace(slot++);
+    con.locate(place.row, place.cellColumn, 1);
     con.printText(game::placedBookText(g, book));
-    if (++row > layout::gridRows) {
-      row = 1;
-      column += layout::gridColumnWidth;
-    }
   }
 
   con.locate(layout::promptRow, 1, 1);
