@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "console/console.h"
+#include "console/screen.h"
 #include "console/text.h"
 #include "game/game_state.h"
 #include "game/services.h"
@@ -80,6 +81,10 @@ void loadBookNames(GameState& g) {
       line = comma == std::string_view::npos ? std::string_view{} : line.substr(comma + 1);
     }
   }
+}
+
+void setNormalColours(const GameState& g, Services& io) {
+  io.console.setColour(console::lightGrey, g.normalBackground);
 }
 
 void drawCell(GameState& g, Services& io, std::string_view text, std::int16_t slot) {

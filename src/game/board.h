@@ -31,6 +31,8 @@ Text unplacedBookText(const GameState& g, int book);
 int bookAt(const GameState& g, int slot);
 
 void loadBookNames(GameState& g);
+// Selects light grey on the scheme's normal background.
+void setNormalColours(const GameState& g, Services& io);
 // Writes text at the cell of slot in the colours selected; no padding.
 void drawCell(GameState& g, Services& io, std::string_view text, std::int16_t slot);
 // Writes the name padded or cut to 15 characters at the name column of slot.

@@ -33,10 +33,6 @@ void setHighlightColours(const GameState& g, Services& io) {
   io.console.setColour(g.highlightForeground, g.highlightBackground);
 }
 
-void setNormalColours(const GameState& g, Services& io) {
-  io.console.setColour(console::lightGrey, g.normalBackground);
-}
-
 void judgeCorrectPick(GameState& g, Services& io) {
   drawCell(g, io, placedBookText(g, g.nextBook), g.nextPlacedSlot);
   drawCell(g, io, console::blanks(cellWidth), g.firstUnplacedSlot);

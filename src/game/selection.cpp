@@ -34,7 +34,7 @@ void drawCursor(GameState& g, Services& io) {
   g.cursorCellText = "  " + console::chr(cursorMark) + " " + bookName(g, g.pickedBook);
   con.setColour(console::brightWhite);
   drawCell(g, io, g.cursorCellText, g.cursorSlot);
-  con.setColour(console::lightGrey, g.normalBackground);
+  setNormalColours(g, io);
   if (g.highlightLimit > 0) {
     int i = console::position(g.highlightFlags, "1", g.firstUnplacedSlot);
     while (i > 0) {

@@ -8,8 +8,8 @@
 
 #include "console/console.h"
 #include "console/keys.h"
-#include "console/screen.h"
 #include "console/text.h"
+#include "game/board.h"
 #include "game/game_state.h"
 #include "game/prompts.h"
 #include "game/services.h"
@@ -58,7 +58,7 @@ std::string_view selectedLine(game::GameMode mode) {
 
 void showHelpScreen(game::GameState& g, game::Services& io) {
   console::Console& con = io.console;
-  con.setColour(console::lightGrey, g.normalBackground);
+  game::setNormalColours(g, io);
   con.clearScreen();
   con.tabTo(20);
   con.printLine("Quarndellix Sequence Game");

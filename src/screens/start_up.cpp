@@ -49,7 +49,7 @@ void setColourScheme(game::GameState& g, bool blackAndWhite) {
 
 void setUpGame(game::GameState& g, game::Services& io, std::optional<double> seed) {
   console::Console& con = io.console;
-  con.setColour(console::lightGrey, g.normalBackground);
+  game::setNormalColours(g, io);
   fillErrorTunes(g);
   g.mouseButtons = io.mouse.detectMouse();
   if (game::mouseInUse(g)) {
