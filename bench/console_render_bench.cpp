@@ -176,7 +176,7 @@ std::vector<Screen> recordGameSequence() {
   rig.w.terminal.onIdleRead = [&] {
     if (rig.w.terminal.writes != writesSeen) {
       writesSeen = rig.w.terminal.writes;
-      frames.push_back(console::TestPeer::screen(rig.w.console));
+      frames.push_back(rig.w.screen());
     }
     answer();
   };

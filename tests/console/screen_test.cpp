@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "console/console.h"
-#include "support/console_test_peer.h"
 #include "support/fake_platform.h"
 #include "support/world.h"
 
@@ -199,7 +198,7 @@ TEST(ScreenModel, WritesByTheFitRuleAndThePendingWrap) {
   for (const WriteCase& c : cases) {
     Rig rig;
     c.act(rig.console);
-    const Screen& s = console::TestPeer::screen(rig.console);
+    const Screen& s = rig.screen();
     EXPECT_EQ(s.cursorRow, c.modelRow) << c.name;
     EXPECT_EQ(s.cursorColumn, c.modelColumn) << c.name;
     EXPECT_EQ(rig.console.cursorRow(), c.reportedRow) << c.name;
@@ -266,8 +265,8 @@ TEST(ScreenModel, ScrollsRows1To24AndKeepsRow25) {
           << c.name << ", row " << r;
     }
     EXPECT_EQ(rig.rowText(25, 1, 3), "r25") << c.name;
-    EXPECT_EQ(console::TestPeer::screen(rig.console).cursorRow, c.cursorRow) << c.name;
-    EXPECT_EQ(console::TestPeer::screen(rig.console).cursorColumn, c.cursorColumn) << c.name;
+    EXPECT_EQ(rig.screen().cursorRow, c.cursorRow) << c.name;
+    EXPECT_EQ(rig.screen().cursorColumn, c.cursorColumn) << c.name;
   }
   // The row that comes in is blank in the current colours.
   Rig rig;
@@ -276,8 +275,7 @@ TEST(ScreenModel, ScrollsRows1To24AndKeepsRow25) {
   rig.console.locate(24, 1);
   rig.console.printLine("");
   for (int column = 1; column <= screenColumns; ++column) {
-    EXPECT_EQ(console::TestPeer::screen(rig.console).at(24, column), (Cell{' ', 7, 3}))
-        << "column " << column;
+    EXPECT_EQ(rig.screen().at(24, column), (Cell{' ', 7, 3})) << "column " << column;
   }
 }
 
@@ -305,8 +303,8 @@ TEST(ScreenModel, TabsToAColumn) {
     rig.console.tabTo(c.n);
     const std::string name =
         "tabTo(" + std::to_string(c.n) + ") from column " + std::to_string(c.startColumn);
-    EXPECT_EQ(console::TestPeer::screen(rig.console).cursorRow, c.endRow) << name;
-    EXPECT_EQ(console::TestPeer::screen(rig.console).cursorColumn, c.endColumn) << name;
+    EXPECT_EQ(rig.screen().cursorRow, c.endRow) << name;
+    EXPECT_EQ(rig.screen().cursorColumn, c.endColumn) << name;
     std::string expected(80, 'x');
     if (c.blanksFrom > 0) {
       expected.replace(static_cast<std::size_t>(c.blanksFrom - 1),
@@ -324,7 +322,7 @@ TEST(ScreenModel, ClearsInTheCurrentColoursAndKeepsCursorVisibility) {
     rig.console.printText("something");
     rig.console.setColour(7, 1);
     rig.console.clearScreen();
-    const Screen& s = console::TestPeer::screen(rig.console);
+    const Screen& s = rig.screen();
     for (const Cell& cell : s.cells) ASSERT_EQ(cell, (Cell{' ', 7, 1})) << "shown " << shown;
     EXPECT_EQ(s.cursorRow, 1);
     EXPECT_EQ(s.cursorColumn, 1);
@@ -373,7 +371,7 @@ TEST(ScreenModel, ClampsCallsOutsideTheirDomain) {
   for (const Case& c : cases) {
     Rig rig;
     c.act(rig.console);
-    const Screen& s = console::TestPeer::screen(rig.console);
+    const Screen& s = rig.screen();
     EXPECT_EQ(s.cursorRow, c.row) << c.name;
     EXPECT_EQ(s.cursorColumn, c.column) << c.name;
     EXPECT_EQ(s.cursorShown, c.shown) << c.name;

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/console_test_peer.h"
 #include "support/game_rig.h"
 
 namespace game {
@@ -151,8 +150,7 @@ TEST(BoardTexts, DrawCellWritesOnlyItsTextInTheColoursSelected) {
   EXPECT_EQ(rig.w.cell(1, 41).foreground, 15);
   EXPECT_EQ(rig.w.cell(1, 41).background, 2);
   EXPECT_EQ(rig.w.cell(1, 48).foreground, 7) << "cells beyond the text keep their colours";
-  EXPECT_TRUE(console::TestPeer::screen(con).cursorShown)
-      << "drawCell leaves the cursor's visibility alone";
+  EXPECT_TRUE(rig.w.screen().cursorShown) << "drawCell leaves the cursor's visibility alone";
   con.printText("x");
   EXPECT_EQ(rig.w.cell(1, 48).character, 'x') << "the text cursor ends after the text";
   EXPECT_EQ(rig.w.cell(1, 48).foreground, 15) << "drawCell leaves the colours selected";
@@ -165,7 +163,7 @@ TEST(Board, NewBoardShowsTheShuffledBooksInSlotsFourToSixtyNine) {
   const GameState& g = rig.w.state;
   EXPECT_EQ(g.firstUnplacedSlot, 4);
   EXPECT_EQ(g.lastSlot, 69);
-  EXPECT_FALSE(console::TestPeer::screen(rig.w.console).cursorShown);
+  EXPECT_FALSE(rig.w.screen().cursorShown);
   for (int slot : {1, 2, 3, 70, 71, 72}) {
     EXPECT_EQ(rig.cellText(slot), std::string(20, ' ')) << "slot " << slot;
   }

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "game/board_check.h"
-#include "support/console_test_peer.h"
 #include "support/game_rig.h"
 
 namespace game {
@@ -72,7 +71,7 @@ TEST(WholeGame, ScriptedPlayerPlacesEveryBook) {
                                      "GAME OVER, Select <O>ptions, new <L>ist, or <ESC> to exit " +
                                      std::string(13, ' '))
         << c.what;
-    EXPECT_FALSE(console::TestPeer::screen(rig.w.console).cursorShown) << c.what;
+    EXPECT_FALSE(rig.w.screen().cursorShown) << c.what;
   }
 }
 
@@ -255,12 +254,12 @@ TEST(WrongPicks, SpaceAndClicksAreIgnoredWhileTheHintShows) {
   rig.newGame(fakes::orderWith({45}));
   const auto [column, row] = GameRig::nameCell(4);
   console::Screen withHint;
-  rig.then(" ").inspect([&] { withHint = console::TestPeer::screen(rig.w.console); });
+  rig.then(" ").inspect([&] { withHint = rig.w.screen(); });
   rig.then(" ").then(fakes::pointerAt(column, row)).then(fakes::clickAt(column, row)).then(" ");
   rig.inspect([&] {
     EXPECT_EQ(rig.w.state.errorCount, 1);
     EXPECT_EQ(rig.w.tunes.tunes.size(), 1U);
-    EXPECT_TRUE(console::TestPeer::screen(rig.w.console) == withHint) << "the hint stays as it was";
+    EXPECT_TRUE(rig.w.screen() == withHint) << "the hint stays as it was";
   });
   rig.then(keys::f1).then(fakes::clickAt(column, row));
   ASSERT_FALSE(rig.play());

@@ -8,7 +8,6 @@
 
 #include "game/board.h"
 #include "game/board_check.h"
-#include "support/console_test_peer.h"
 #include "support/game_rig.h"
 
 namespace game {
@@ -110,16 +109,16 @@ TEST(QuitPrompt, AnswerNoGoesOnWithTheClockRunningMeanwhile) {
   rig.w.quietSeconds = 1.5;
   console::Screen board;
   std::string clockAtPrompt;
-  rig.then(" ").inspect([&] { board = console::TestPeer::screen(rig.w.console); });
+  rig.then(" ").inspect([&] { board = rig.w.screen(); });
   rig.then(keys::escape).inspect([&] {
-    const auto& screen = console::TestPeer::screen(rig.w.console);
+    const auto& screen = rig.w.screen();
     EXPECT_EQ(rig.w.rowText(20, 10, 26), "Quitting already? (Y/N):  ");
     EXPECT_TRUE(screen.cursorShown);
     clockAtPrompt = rig.w.rowText(21, 9, 4);
   });
   rig.then(keys::escape).then(keys::up).then("x").then(" ");
   rig.inspect([&] {
-    const auto& screen = console::TestPeer::screen(rig.w.console);
+    const auto& screen = rig.w.screen();
     EXPECT_EQ(rig.w.rowText(20, 10, 26), "Quitting already? (Y/N):  ") << "other keys do nothing";
     EXPECT_NE(rig.w.rowText(21, 9, 4), clockAtPrompt) << "the clock runs beside the prompt";
     EXPECT_EQ(screen.cursorRow, 20) << "the clock puts the cursor back";
@@ -128,7 +127,7 @@ TEST(QuitPrompt, AnswerNoGoesOnWithTheClockRunningMeanwhile) {
   });
   rig.then("N");
   ASSERT_FALSE(rig.play());
-  const auto& screen = console::TestPeer::screen(rig.w.console);
+  const auto& screen = rig.w.screen();
   EXPECT_EQ(rig.w.rowText(20), std::string(80, ' '));
   EXPECT_FALSE(screen.cursorShown);
   EXPECT_TRUE(rig.w.state.hintShowing) << "the hint is still up";
@@ -178,7 +177,7 @@ TEST(QuitPrompt, AnswerYesEndsTheProgram) {
     EXPECT_EQ(rig.w.rowText(20, 1, 36), std::string(9, ' ') + "Quitting already? (Y/N): Y ") << yes;
     EXPECT_EQ(con.cursorRow(), 24) << yes;
     EXPECT_EQ(con.cursorColumn(), 1) << yes;
-    EXPECT_TRUE(console::TestPeer::screen(con).cursorShown) << yes;
+    EXPECT_TRUE(rig.w.screen().cursorShown) << yes;
     EXPECT_EQ(rig.w.rowText(22, 10, 4), "TIME") << yes << ": the screen is left as it was";
     con.printText("*");  // shows the colours left selected
     EXPECT_EQ(rig.w.cell(24, 1).foreground, 7) << yes;

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/console_test_peer.h"
 #include "support/game_rig.h"
 
 namespace game {
@@ -116,14 +115,14 @@ TEST(StatusClock, RewritesOnlyASecondAfterTheLastRewriteAndPutsTheCursorBack) {
   EXPECT_EQ(rig.w.rowText(21, 9, 4), "  02") << "1.5 s rounds to even";
   EXPECT_EQ(con.cursorRow(), 20);
   EXPECT_EQ(con.cursorColumn(), 35);
-  EXPECT_TRUE(console::TestPeer::screen(con).cursorShown);
+  EXPECT_TRUE(rig.w.screen().cursorShown);
 
   // 2.4 s in: only 0.9 s since the last rewrite, so nothing moves.
   rig.w.clock.advance(0.9);
   con.locate(5, 7, 0);
-  const console::Screen before = console::TestPeer::screen(con);
+  const console::Screen before = rig.w.screen();
   updateClock(rig.w.state, rig.w.io, false);
-  EXPECT_TRUE(console::TestPeer::screen(con) == before) << "nothing written, cursor not moved";
+  EXPECT_TRUE(rig.w.screen() == before) << "nothing written, cursor not moved";
 
   rig.w.clock.advance(0.2);
   updateClock(rig.w.state, rig.w.io, false);
