@@ -20,7 +20,6 @@ enum class GameOverChoice { Options, NewList, Exit };
 template <typename T, int First, int Last>
 class Table {
  public:
-  static constexpr int first = First;
   static constexpr int last = Last;
 
   T& operator()(int i) { return items_[slot(i)]; }
