@@ -36,8 +36,8 @@ using namespace std::chrono_literals;
 
 constexpr const char* firstErrorTune = "MB o4 L64 C<GE-C";
 constexpr const char* lastErrorTune = "MB o1 L16 C<C4";
-constexpr auto giveUpAfter = GuardedOutput::defaultGiveUpAfter;
-constexpr auto retryAfter = GuardedOutput::defaultRetryAfter;
+constexpr auto giveUpAfter = GuardedOutput::giveUpAfter;
+constexpr auto retryAfter = GuardedOutput::retryAfter;
 
 double secondsOf(const char* tune, int times = 1) {
   TuneSettings settings;

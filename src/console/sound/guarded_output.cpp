@@ -2,9 +2,7 @@
 // through a shared record under a mutex, and waited for with a deadline.
 #include "console/sound/guarded_output.h"
 
-#include <chrono>
 #include <condition_variable>
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,18 +31,16 @@ struct GuardedOutput::Shared {
   bool abandoned = false;             // the output wants nothing more
   bool finished = false;              // the thread has closed the device
   std::uint64_t progress = 0;         // counts the open and every call done
+
+  // The call handed over has been carried out, or there is no device.
+  bool callDone() const { return failed || (opened && call == Call::None); }
 };
 
-GuardedOutput::GuardedOutput(Factory open, std::function<void()> onThreadStart, Clock& clock,
-                             std::chrono::milliseconds giveUpAfter,
-                             std::chrono::milliseconds retryAfter, unsigned rate,
-                             std::size_t periodFrames)
+GuardedOutput::GuardedOutput(Factory open, std::function<void()> onThreadStart, Clock& clock)
     : open_(std::move(open)),
       onThreadStart_(std::move(onThreadStart)),
       clock_(clock),
-      giveUpAfter_(giveUpAfter),
-      retryAfter_(retryAfter),
-      silence_(clock, rate, periodFrames) {}
+      silence_(clock) {}
 
 GuardedOutput::~GuardedOutput() {
   if (!shared_ || state_ == State::GivenUp) return;
@@ -52,16 +48,11 @@ GuardedOutput::~GuardedOutput() {
   std::unique_lock lock(shared.mutex);
   shared.abandoned = true;
   shared.changed.notify_all();
-  clock_.waitUntil(lock, shared.changed, clock_.after(giveUpAfter_),
+  clock_.waitUntil(lock, shared.changed, clock_.after(giveUpAfter),
                    [&shared] { return shared.finished; });
 }
 
 void GuardedOutput::startDevice() {
-  if (!open_) {
-    state_ = State::Missing;
-    retryAt_ = Clock::never;
-    return;
-  }
   state_ = State::Device;
   shared_ = std::make_shared<Shared>();
   // Detached: it may be stuck in the device's code for good, and ends on its
@@ -73,7 +64,7 @@ void GuardedOutput::startDevice() {
 
 void GuardedOutput::fallSilent(State state) const {
   state_ = state;
-  retryAt_ = clock_.after(retryAfter_);
+  retryAt_ = clock_.after(retryAfter);
 }
 
 void GuardedOutput::write(std::span<const std::int16_t> samples) {
@@ -91,12 +82,7 @@ void GuardedOutput::write(std::span<const std::int16_t> samples) {
 }
 
 void GuardedOutput::idle() {
-  runStarts_ = true;
-  if (state_ != State::Device) {
-    silence_.idle();
-  } else if (shared_) {
-    onDevice(Call::Idle);
-  }
+  endRun(Call::Idle, &NullOutput::idle);
 }
 
 bool GuardedOutput::sounding() const {
@@ -105,20 +91,19 @@ bool GuardedOutput::sounding() const {
 }
 
 void GuardedOutput::drain() {
-  runStarts_ = true;
-  if (state_ != State::Device) {
-    silence_.drain();
-  } else if (shared_) {
-    onDevice(Call::Drain);
-  }
+  endRun(Call::Drain, &NullOutput::drain);
 }
 
 void GuardedOutput::standBy() {
+  endRun(Call::StandBy, &NullOutput::standBy);
+}
+
+void GuardedOutput::endRun(Call call, void (NullOutput::*silent)()) {
   runStarts_ = true;
   if (state_ != State::Device) {
-    silence_.standBy();
+    (silence_.*silent)();
   } else if (shared_) {
-    onDevice(Call::StandBy);
+    onDevice(call);
   }
 }
 
@@ -130,13 +115,13 @@ std::optional<bool> GuardedOutput::onDevice(Call call,
   shared.call = call;
   shared.changed.notify_all();
   std::uint64_t seen = shared.progress;
-  Clock::Time deadline = clock_.after(giveUpAfter_);
-  const auto done = [&shared] {
-    return shared.failed || (shared.opened && shared.call == Call::None);
-  };
-  while (!done()) {
-    const bool moved = clock_.waitUntil(lock, shared.changed, deadline,
-                                        [&] { return done() || shared.progress != seen; });
+  Clock::Time deadline = clock_.after(giveUpAfter);
+  while (!shared.callDone()) {
+    // Two references: small enough for std::function to hold without
+    // allocating, once a block.
+    const bool moved = clock_.waitUntil(lock, shared.changed, deadline, [&shared, &seen] {
+      return shared.callDone() || shared.progress != seen;
+    });
     if (!moved) {
       shared.abandoned = true;
       shared.changed.notify_all();
@@ -145,7 +130,7 @@ std::optional<bool> GuardedOutput::onDevice(Call call,
     }
     if (shared.progress != seen) {
       seen = shared.progress;
-      deadline = clock_.after(giveUpAfter_);
+      deadline = clock_.after(giveUpAfter);
     }
   }
   if (shared.failed) {

@@ -31,17 +31,14 @@ class GuardedOutput final : public SoundOutput {
   // Makes the device; null when there is none. May take long, or never return.
   using Factory = std::function<std::unique_ptr<SoundOutput>()>;
 
-  static constexpr std::chrono::milliseconds defaultGiveUpAfter{500};
-  static constexpr std::chrono::milliseconds defaultRetryAfter{5000};
+  static constexpr std::chrono::milliseconds giveUpAfter{500};
+  static constexpr std::chrono::milliseconds retryAfter{5000};
 
-  // Playback renders at rate in blocks of periodFrames, whatever the device
-  // says. Each device thread runs onThreadStart first, when there is one.
+  // Playback renders at playbackRate in blocks of playbackPeriodFrames,
+  // whatever the device says. Each device thread runs onThreadStart first,
+  // when there is one.
   explicit GuardedOutput(Factory open, std::function<void()> onThreadStart = {},
-                         Clock& clock = steadyClock(),
-                         std::chrono::milliseconds giveUpAfter = defaultGiveUpAfter,
-                         std::chrono::milliseconds retryAfter = defaultRetryAfter,
-                         unsigned rate = playbackRate,
-                         std::size_t periodFrames = playbackPeriodFrames);
+                         Clock& clock = steadyClock());
   // Waits for the device's thread to close the device, at most giveUpAfter.
   ~GuardedOutput() override;
   GuardedOutput(const GuardedOutput&) = delete;
@@ -74,12 +71,13 @@ class GuardedOutput final : public SoundOutput {
   // Runs call on the device's thread and waits for it: what sounding
   // answered, or nothing once the device is missing or given up.
   std::optional<bool> onDevice(Call call, std::span<const std::int16_t> samples = {}) const;
+  // Ends a run of writes: on the device, or on the silent output's own
+  // counterpart of the call.
+  void endRun(Call call, void (NullOutput::*silent)());
 
   Factory open_;
   std::function<void()> onThreadStart_;
   Clock& clock_;
-  std::chrono::milliseconds giveUpAfter_;
-  std::chrono::milliseconds retryAfter_;
   NullOutput silence_;
   std::shared_ptr<Shared> shared_;  // the device's thread's; null until it is started
   mutable State state_ = State::Device;
