@@ -418,8 +418,7 @@ std::string PosixTerminal::read(int waitMilliseconds) {
       // program ends as that signal would end it, or, with SIGHUP ignored,
       // with the status of a start without a terminal.
       if (!shared.hangUpIgnored) onDeathSignal(SIGHUP);
-      giveBackTerminal();
-      shared.active = 0;
+      atExit();
       std::_Exit(noTerminalStatus);
     }
     return bytes;
