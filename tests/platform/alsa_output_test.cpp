@@ -26,7 +26,7 @@ using sound::QueuedTunePlayer;
 using sound::readTune;
 using sound::renderParts;
 using sound::TestPeer;
-using sound::ticksToSamples;
+using sound::totalSamples;
 using sound::TunePart;
 using sound::TuneSettings;
 
@@ -106,9 +106,7 @@ TEST(AlsaOutput, PlaysTunesThroughAnAlsaDevice) {
   TuneSettings settings;
   std::vector<TunePart> parts;
   for (const char* tune : tunes) readTune(tune, settings, parts);
-  std::uint64_t ticks = 0;
-  for (const TunePart& p : parts) ticks += static_cast<std::uint64_t>(p.ticks);
-  const std::uint64_t length = ticksToSamples(ticks, sound::playbackRate);
+  const std::uint64_t length = totalSamples(parts, sound::playbackRate);
   ASSERT_GE(heard.size(), length);
   EXPECT_EQ(heard, renderParts(parts, sound::playbackRate, 0, heard.size()));
 }

@@ -21,6 +21,7 @@
 #include "console/sound/sound_output.h"
 #include "support/manual_sound_clock.h"
 #include "support/recording_output.h"
+#include "support/render_parts.h"
 #include "support/sound_test_peer.h"
 #include "support/time_limit.h"
 
@@ -53,12 +54,7 @@ double seconds(Clock::Time t) {
 }
 
 std::uint64_t samplesOf(const char* tune) {
-  TuneSettings settings;
-  std::vector<TunePart> parts;
-  readTune(tune, settings, parts);
-  std::uint64_t ticks = 0;
-  for (const TunePart& part : parts) ticks += static_cast<std::uint64_t>(part.ticks);
-  return ticksToSamples(ticks, playbackRate);
+  return totalSamples(partsOf({tune}), playbackRate);
 }
 
 // What the test and the device's thread share; the fake device and its
@@ -338,7 +334,7 @@ TEST(GuardedOutput, ADeviceThatFailsLeavesPacedSilenceUntilTheBackoffHasRunOut) 
     p.playOut(firstErrorTune);
     EXPECT_FALSE(TestPeer::silent(*p.output));
     EXPECT_EQ(p.openings(), 2);
-    EXPECT_EQ(p.side->recording.samples().size(), 512u + samplesOf(firstErrorTune));
+    EXPECT_EQ(p.side->recording.samples().size(), playbackPeriodFrames + samplesOf(firstErrorTune));
   });
 }
 
@@ -352,14 +348,8 @@ TEST(GuardedOutput, AHealthyDeviceGetsEveryCallOnAThreadOfItsOwn) {
     p.playOut(firstErrorTune);
     p.playOut(lastErrorTune);
     EXPECT_FALSE(TestPeer::silent(*p.output));
-    TuneSettings settings;
-    std::vector<TunePart> parts;
-    readTune(firstErrorTune, settings, parts);
-    readTune(lastErrorTune, settings, parts);
     const auto heard = p.side->recording.samples();
-    std::uint64_t ticks = 0;
-    for (const TunePart& part : parts) ticks += static_cast<std::uint64_t>(part.ticks);
-    EXPECT_EQ(heard.size(), ticksToSamples(ticks, playbackRate));
+    EXPECT_EQ(heard.size(), totalSamples(partsOf({firstErrorTune, lastErrorTune}), playbackRate));
     EXPECT_EQ(p.side->recording.idles(), 2);
     p.player->endAction()();
     EXPECT_EQ(p.side->recording.drains().size(), 1u);

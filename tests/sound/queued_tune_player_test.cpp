@@ -33,19 +33,6 @@ using namespace std::chrono_literals;
 constexpr const char* firstErrorTune = "MB o4 L64 C<GE-C";
 constexpr const char* lastErrorTune = "MB o1 L16 C<C4";
 
-std::vector<TunePart> partsOf(std::initializer_list<const char*> tunes) {
-  TuneSettings settings;
-  std::vector<TunePart> parts;
-  for (const char* tune : tunes) readTune(tune, settings, parts);
-  return parts;
-}
-
-std::uint64_t totalSamples(const std::vector<TunePart>& parts, unsigned rate) {
-  std::uint64_t ticks = 0;
-  for (const TunePart& p : parts) ticks += static_cast<std::uint64_t>(p.ticks);
-  return ticksToSamples(ticks, rate);
-}
-
 // The clock moves only when a test moves it, so the output stands by only
 // when a test says so.
 struct RecordingPlayer {

@@ -91,19 +91,6 @@ struct Rig {
   std::unique_ptr<ScheduledTunePlayer> player;
 };
 
-std::vector<TunePart> partsOf(const std::string& tune) {
-  TuneSettings settings;
-  std::vector<TunePart> parts;
-  readTune(tune, settings, parts);
-  return parts;
-}
-
-std::uint64_t lengthOf(const std::vector<TunePart>& parts) {
-  std::uint64_t ticks = 0;
-  for (const auto& part : parts) ticks += static_cast<std::uint64_t>(part.ticks);
-  return ticksToSamples(ticks, sampleRate);
-}
-
 const std::string errorTune = "MB o4 L64 C<GE-C";
 
 TEST(ScheduledTunePlayer, ATuneIsTheSynthesisOfItsPartsFromNow) {
@@ -111,16 +98,17 @@ TEST(ScheduledTunePlayer, ATuneIsTheSynthesisOfItsPartsFromNow) {
   const Clock::Time before = rig.clock.now();
   rig.player->playTune(errorTune);
   ASSERT_EQ(rig.output->scheduled.size(), 1U);
-  const auto parts = partsOf(errorTune);
+  const auto parts = partsOf({errorTune});
   EXPECT_EQ(rig.output->scheduled[0].when, 1000U);
-  EXPECT_EQ(rig.output->scheduled[0].samples,
-            renderParts(parts, sampleRate, 0, static_cast<std::size_t>(lengthOf(parts))));
+  EXPECT_EQ(
+      rig.output->scheduled[0].samples,
+      renderParts(parts, sampleRate, 0, static_cast<std::size_t>(totalSamples(parts, sampleRate))));
   EXPECT_EQ(rig.clock.now(), before) << "a short background tune returns at once";
 }
 
 TEST(ScheduledTunePlayer, WhereTheNextTuneStarts) {
   // (samples the clock moves between the two tunes, where the second starts)
-  const std::uint64_t first = lengthOf(partsOf(errorTune));
+  const std::uint64_t first = totalSamples(partsOf({errorTune}), sampleRate);
   struct Case {
     std::uint64_t gap;
     std::uint64_t secondStart;
@@ -149,10 +137,10 @@ TEST(ScheduledTunePlayer, ATuneQueuedWhileAnotherSoundsContinuesItsEpoch) {
   rig.player->playTune(tune);
   rig.player->playTune(tune);
   ASSERT_EQ(rig.output->scheduled.size(), 2U);
-  auto both = partsOf(tune);
-  const auto once = partsOf(tune);
+  auto both = partsOf({tune});
+  const auto once = partsOf({tune});
   both.insert(both.end(), once.begin(), once.end());
-  const std::uint64_t total = lengthOf(both);
+  const std::uint64_t total = totalSamples(both, sampleRate);
   const auto expected = renderParts(both, sampleRate, 0, static_cast<std::size_t>(total));
   const auto& first = rig.output->scheduled[0];
   const auto& second = rig.output->scheduled[1];
@@ -166,7 +154,7 @@ TEST(ScheduledTunePlayer, ALongTuneReturnsOnceNoMoreThanTheQueuesCapacityWait) {
   // 30 notes: 60 parts, each a tone and a silence.
   std::string tune = "MB L16";
   for (int i = 0; i < 30; ++i) tune += (i % 2 == 0) ? "C" : "E";
-  const auto parts = partsOf(tune);
+  const auto parts = partsOf({tune});
   ASSERT_EQ(parts.size(), 60U);
   Rig rig;
   rig.player->playTune(tune);
@@ -182,7 +170,7 @@ TEST(ScheduledTunePlayer, ALongTuneReturnsOnceNoMoreThanTheQueuesCapacityWait) {
 TEST(ScheduledTunePlayer, AForegroundTuneReturnsWhenItHasSounded) {
   Rig rig;
   rig.player->playTune("L8 CDE");
-  const std::uint64_t end = lengthOf(partsOf("L8 CDE"));
+  const std::uint64_t end = totalSamples(partsOf({"L8 CDE"}), sampleRate);
   EXPECT_GE(rig.output->now(), end);
   EXPECT_LT(rig.output->now(), end + 2);
   EXPECT_FALSE(TestPeer::settings(*rig.player).background);

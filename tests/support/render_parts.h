@@ -1,10 +1,13 @@
-// What a list of tune parts sounds like by itself: the generator run over a
-// fixed list from sample 0, as the players' output is checked against.
+// What tunes sound like by themselves: their parts as a player reads them,
+// how long they last, and the generator run over them from sample 0, as the
+// players' output is checked against.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <string_view>
 #include <vector>
 
 #include "console/sound/sound_output.h"
@@ -12,6 +15,22 @@
 #include "console/sound/tune_parser.h"
 
 namespace sound {
+
+// The parts of tunes read one after another, the settings carried from one
+// to the next, as a player reads them.
+inline std::vector<TunePart> partsOf(std::initializer_list<std::string_view> tunes) {
+  TuneSettings settings;
+  std::vector<TunePart> parts;
+  for (const std::string_view tune : tunes) readTune(tune, settings, parts);
+  return parts;
+}
+
+// Samples from the first part's start to the last part's end.
+inline std::uint64_t totalSamples(const std::vector<TunePart>& parts, unsigned rate) {
+  std::uint64_t ticks = 0;
+  for (const TunePart& part : parts) ticks += static_cast<std::uint64_t>(part.ticks);
+  return ticksToSamples(ticks, rate);
+}
 
 // The samples firstSample to firstSample + count of parts played from sample
 // 0, rendered in blocks of blockSize samples; silence after the last part.
