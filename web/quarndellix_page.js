@@ -122,7 +122,8 @@
       page.waited = true;
       // Bytes that came between the program's look and its wait.
       if (page.input.length > 0) setTimeout(page.wake, 0);
-      if (idleActions.length > 0 || page.idle.length > 0) setTimeout(page.runIdle, 0);
+      // A write still being drawn runs the idle actions when it is done.
+      if (writing === 0) setTimeout(page.runIdle, 0);
     },
     whenIdle: function (action) {
       idleActions.push(action);
