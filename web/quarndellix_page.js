@@ -56,7 +56,6 @@
       });
       notice.appendChild(paragraph);
     };
-    notice.textContent = '';
     say(['The game could not be loaded: ' + quarndellix.failure + '.']);
     say(['To play, serve the folder of this page with any static web server, for instance ',
       'make web-play', ' in the game\u2019s source tree, then open ', 'http://127.0.0.1:8000/', '.']);
