@@ -146,12 +146,24 @@
       return buffer.getLine(buffer.viewportY + row - 1).translateToString(false, column - 1,
         column - 1 + count);
     },
-    // The text of a slot's cell on the board.
-    cellText: function (slot) {
+    // Where a slot's cell starts on the screen: slots run down each grid
+    // column of the board, then on to the next.
+    slotCell: function (slot) {
       const board = page.board;
       const gridColumn = Math.floor((slot - 1) / board.rows);
-      return page.textAt(slot - board.rows * gridColumn, board.columnWidth * gridColumn + 1,
-        board.columnWidth);
+      return { row: slot - board.rows * gridColumn, column: board.columnWidth * gridColumn + 1 };
+    },
+    // The slot whose band of columns holds a cell; 0 off the board's grid.
+    slotOfCell: function (cell) {
+      const board = page.board;
+      const gridColumn = Math.floor((cell.column - 1) / board.columnWidth);
+      if (cell.row > board.rows || gridColumn >= board.columns) return 0;
+      return board.rows * gridColumn + cell.row;
+    },
+    // The text of a slot's cell on the board.
+    cellText: function (slot) {
+      const cell = page.slotCell(slot);
+      return page.textAt(cell.row, cell.column, page.board.columnWidth);
     },
     // An unplaced book's cell has its name with a blank before it; the
     // cursor's cell has its mark, or a wrong pick's number, before that blank.

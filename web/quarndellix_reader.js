@@ -64,9 +64,8 @@
     const highlighted = [];
     for (let slot = 1; slot <= slots; ++slot) {
       if (!page.holdsBook(page.cellText(slot))) continue;
-      const gridColumn = Math.floor((slot - 1) / board.rows);
-      const column = board.columnWidth * gridColumn + board.nameOffset + 1;
-      if (coloursAt(slot - board.rows * gridColumn, column) !== plain) highlighted.push(slot);
+      const cell = page.slotCell(slot);
+      if (coloursAt(cell.row, cell.column + board.nameOffset) !== plain) highlighted.push(slot);
     }
     seen.board = {
       cells: cells,

@@ -82,11 +82,8 @@
     return Uint8Array.from(steps);
   }
   function tap(cell) {
-    const board = page.board;
-    if (!board || cell.row > board.rows) return;
-    const gridColumn = Math.floor((cell.column - 1) / board.columnWidth);
-    if (gridColumn >= board.columns) return;
-    const target = board.rows * gridColumn + cell.row;
+    const target = page.board ? page.slotOfCell(cell) : 0;
+    if (target === 0) return;
     page.whenIdle(function () {
       // The terminal reports the mouse exactly while the board takes picks.
       if (terminal.modes.mouseTrackingMode === 'none' || !page.holdsBook(page.cellText(target))) return;
