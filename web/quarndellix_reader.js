@@ -44,13 +44,13 @@
       cell.isInverse()].join();
   }
 
-  // What the screen shows. The board is taken for the board while it takes
-  // picks (the terminal then reports the mouse), and after that for as long
-  // as its first row and its status headings stay as they were (the game
-  // over and quit prompts).
+  // What the screen's rows show. The board is taken for the board while it
+  // takes picks (the terminal then reports the mouse), and after that for
+  // as long as its first row and its status headings stay as they were (the
+  // game over and quit prompts).
   let last = null;
-  function look() {
-    const rows = screenRows();
+  let lastText = null;  // last's rows, joined
+  function look(rows) {
     const board = page.board;
     const seen = { rows: rows, board: null };
     const takesPicks = board && terminal.modes.mouseTrackingMode !== 'none';
@@ -146,8 +146,10 @@
   }
 
   page.idle.push(function () {
-    const now = look();
-    if (last && now.rows.join('\n') === last.rows.join('\n')) return;
+    const rows = screenRows();
+    const text = rows.join('\n');
+    if (last && text === lastText) return;
+    const now = look(rows);
     const lines = linesOf(now);
     updateCopy(lines);
     let news;
@@ -161,6 +163,7 @@
       news = lines.filter(function (line) { return !before.has(line); }).join('\n');
     }
     last = now;
+    lastText = text;
     if (news) say(news);
   });
 
@@ -172,7 +175,7 @@
   // The Status button: on the board the status, elsewhere the screen's
   // text; the focus goes back to the game.
   statusButton.addEventListener('click', function () {
-    const seen = look();
+    const seen = look(screenRows());
     say(seen.board ? statusText(seen) : linesOf(seen).join('\n'));
     terminal.focus();
   });
