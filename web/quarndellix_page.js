@@ -171,12 +171,14 @@
       const name = page.board.nameOffset;
       return text[name - 1] === ' ' && text[name] !== ' ';
     },
+    holdsCursor: function (text) {
+      return page.holdsBook(text) && text[page.board.nameOffset - 2] !== ' ';
+    },
     // The slot of the cursor's cell; 0 when no cell shows it.
     cursorSlot: function () {
       const board = page.board;
       for (let slot = 1; slot <= board.rows * board.columns; ++slot) {
-        const text = page.cellText(slot);
-        if (page.holdsBook(text) && text[board.nameOffset - 2] !== ' ') return slot;
+        if (page.holdsCursor(page.cellText(slot))) return slot;
       }
       return 0;
     },

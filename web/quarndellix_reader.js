@@ -30,10 +30,12 @@
   }
 
   // A cell's parts: the text before the name (the cursor mark, a hint's
-  // number, a placed book's number) and the name.
+  // number, a placed book's number) and the name; and whether it holds an
+  // unplaced book.
   function cellOf(text) {
     const name = page.board.nameOffset;
-    return { before: text.slice(0, name).trim(), name: text.slice(name).trim(), whole: text.trim() };
+    return { before: text.slice(0, name).trim(), name: text.slice(name).trim(), whole: text.trim(),
+      book: page.holdsBook(text) };
   }
 
   // The colours of a cell, to tell a highlighted name from a plain one.
@@ -42,6 +44,22 @@
     const cell = buffer.getLine(buffer.viewportY + row - 1).getCell(column - 1);
     return [cell.getFgColorMode(), cell.getFgColor(), cell.getBgColorMode(), cell.getBgColor(),
       cell.isInverse()].join();
+  }
+
+  // The slots of the books whose names differ in colour from the plain
+  // status headings (the Beginner highlight, a wrong pick's bright name),
+  // read from the screen as it stands.
+  function highlightedSlots(cells) {
+    const board = page.board;
+    const headings = page.textAt(board.headingsRow, 1, terminal.cols);
+    const plain = coloursAt(board.headingsRow, 1 + headings.search(/\S/));
+    const highlighted = [];
+    for (let slot = 1; slot < cells.length; ++slot) {
+      if (!cells[slot].book) continue;
+      const cell = page.slotCell(slot);
+      if (coloursAt(cell.row, cell.column + board.nameOffset) !== plain) highlighted.push(slot);
+    }
+    return highlighted;
   }
 
   // What the screen's rows show. The board is taken for the board while it
@@ -57,20 +75,16 @@
     const stays = last && last.board && rows[0] === last.rows[0] &&
       rows[board.headingsRow - 1] === last.rows[board.headingsRow - 1];
     if (!takesPicks && !stays) return seen;
-    const slots = board.rows * board.columns;
     const cells = [null];
-    for (let slot = 1; slot <= slots; ++slot) cells.push(cellOf(page.cellText(slot)));
-    const plain = coloursAt(board.headingsRow, 1 + rows[board.headingsRow - 1].search(/\S/));
-    const highlighted = [];
-    for (let slot = 1; slot <= slots; ++slot) {
-      if (!page.holdsBook(page.cellText(slot))) continue;
-      const cell = page.slotCell(slot);
-      if (coloursAt(cell.row, cell.column + board.nameOffset) !== plain) highlighted.push(slot);
+    let cursor = 0;
+    for (let slot = 1; slot <= board.rows * board.columns; ++slot) {
+      const text = page.cellText(slot);
+      cells.push(cellOf(text));
+      if (cursor === 0 && page.holdsCursor(text)) cursor = slot;
     }
     seen.board = {
       cells: cells,
-      cursor: page.cursorSlot(),
-      highlighted: highlighted,
+      cursor: cursor,
       figures: rows[board.figuresRow - 1].trim().split(/\s+/),
       prompt: rows[board.promptRow - 1].trim(),
     };
@@ -128,7 +142,9 @@
       const picked = now.cells[before.cursor];
       let words = picked.name + ', wrong';
       if (/\d/.test(picked.before)) words += ': ' + numberWords(picked.before);
-      const earlier = now.highlighted.filter(function (slot) { return slot !== before.cursor; });
+      const earlier = highlightedSlots(now.cells).filter(function (slot) {
+        return slot !== before.cursor;
+      });
       if (earlier.length > 0) {
         words += '. To place before it: ' +
           earlier.map(function (slot) { return now.cells[slot].name; }).join(', ');
