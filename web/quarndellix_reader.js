@@ -95,7 +95,7 @@
   function statusText(seen) {
     const headings = seen.rows[page.board.headingsRow - 1].trim().split(/\s{2,}/);
     const figures = seen.board.figures;
-    return headings.filter(function (heading, i) { return i < figures.length; })
+    return headings.slice(0, figures.length)
       .map(function (heading, i) { return heading + ' ' + figures[i]; }).join(', ') + '.';
   }
 
