@@ -106,7 +106,10 @@
     if (moved > 12) return;
     // No emulated mouse events after this touch: a tap is no click.
     event.preventDefault();
-    deviceKeyboard(false);
+    // A tap closes the device's keyboard, or with the keyboard closed
+    // already, just gives the focus back to the terminal.
+    if (textArea.getAttribute('inputmode') !== 'none') deviceKeyboard(false);
+    else terminal.focus();
     tap(page.cellAt(touch.clientX, touch.clientY));
   });
 });
