@@ -15,7 +15,7 @@ import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync,
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { openBrowser, openGame, row, site, startServer, waitForScreen } from '../tests/web/site.mjs';
+import { START_MENU, openBrowser, openGame, site, startServer, waitForStartMenu } from '../tests/web/site.mjs';
 import { path as arrowsBetween, waitForBoard } from '../tests/web/player.mjs';
 
 const quantile = (values, q) => {
@@ -40,7 +40,6 @@ console.log(`  ${'total'.padEnd(20)} ${String(bytes).padStart(8)} ${String(gzipp
   `  (${(gzipped / 1024).toFixed(1)} KiB, ${(gzipped / 1000).toFixed(1)} kB gzipped; target under 150 KB)`);
 
 const game = 'window.quarndellix && window.quarndellix.terminal';
-const prompt = 'When ready, press <O>ption change, <R>eview or <G>ame.';
 
 // Navigation to the moment the terminal that terminalOf names shows the
 // start menu's prompt on row 23, in ms.
@@ -52,7 +51,7 @@ async function loadTime(page, url, terminalOf) {
     if (!terminal) return false;
     const buffer = terminal.buffer.active;
     return buffer.getLine(buffer.viewportY + 22).translateToString(true).trimEnd() === text;
-  }, [prompt, terminalOf], { polling: 'raf' });
+  }, [START_MENU, terminalOf], { polling: 'raf' });
   return Date.now() - start;
 }
 
@@ -203,9 +202,7 @@ try {
     `p90 ${quantile(presses, 0.9).toFixed(1)} ms`);
 
   await openGame(page, server.url);
-  const onStartMenu = () => waitForScreen(page, (r) => row(r, 23) === prompt.padEnd(80),
-    'the start menu');
-  await onStartMenu();
+  await waitForStartMenu(page);
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Performance.enable');
   const busy = async () => {
@@ -247,7 +244,7 @@ try {
   }
   await page.keyboard.press('o');
   await page.keyboard.press('Enter');
-  await onStartMenu();
+  await waitForStartMenu(page);
   await new Promise((resolve) => setTimeout(resolve, 2000));
   await idle('after a game with a tune');
 

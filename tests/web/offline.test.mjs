@@ -8,12 +8,10 @@ import assert from 'node:assert/strict';
 import { cpSync, mkdtempSync, readFileSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { eventually, notInFirefox, openBrowser, openGame, row, site, startServer, waitForScreen } from './site.mjs';
+import { eventually, notInFirefox, openBrowser, openGame, row, site, startServer,
+  waitForStartMenu } from './site.mjs';
 import { path as arrows, waitForBoard } from './player.mjs';
 import { stampWorker } from '../../web/stamp_worker.mjs';
-
-const START_MENU = 'When ready, press <O>ption change, <R>eview or <G>ame.';
-const onStartMenu = (page) => waitForScreen(page, (r) => row(r, 23).startsWith(START_MENU), 'the start menu');
 
 // The server and browser of one test, ended whatever happens.
 async function withSite(directory, run) {
@@ -72,7 +70,7 @@ test('with the web server stopped, the page loads from the cache and a book is p
     await server.stop();
     // Another query is the same page, and the game reads it.
     await openGame(page, server.url, '/E');
-    await onStartMenu(page);
+    await waitForStartMenu(page);
     await page.keyboard.press('g');
     let board = await waitForBoard(page, (b) => b.onBoard() && b.cursorSlot() > 0, 'the board');
     assert.match(row(board.rows, 24), /EXPERT MODE/);
@@ -110,7 +108,7 @@ test('a rebuilt site replaces the kept one, and the same site keeps its version'
         [`quarndellix-${second}`]));
       await server.stop();
       await openGame(page, server.url);
-      await onStartMenu(page);
+      await waitForStartMenu(page);
       const kept = await page.evaluate(() => fetch('quarndellix.css').then((r) => r.text()));
       assert.match(kept, /rebuilt/);
     });

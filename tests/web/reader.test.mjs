@@ -4,10 +4,9 @@
 // when the Status button asks), every word of it logged as it is said.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { layout, notInFirefox, openGame, row, servedInBrowser, waitForScreen } from './site.mjs';
+import { layout, notInFirefox, openGame, row, servedInBrowser, waitForStartMenu } from './site.mjs';
 import { BOOKS, path, positionNumber, waitForBoard } from './player.mjs';
 
-const START_MENU = 'When ready, press <O>ption change, <R>eview or <G>ame.';
 // What the live region says, each change in turn; and each push of bytes
 // for the program.
 const session = servedInBrowser({}, async ({ context }) => {
@@ -31,7 +30,7 @@ const said = (page) => page.evaluate(() => window.saidLog.splice(0));
 
 async function startGame(page, query = '') {
   await openGame(page, session.server.url, query);
-  await waitForScreen(page, (r) => row(r, 23).startsWith(START_MENU), 'the start menu');
+  await waitForStartMenu(page);
   await page.keyboard.press('g');
   const board = await waitForBoard(page, (b) => b.onBoard() && b.cursorSlot() > 0, 'the board');
   await settled(page);
@@ -47,7 +46,7 @@ test('the terminal has a role and a name, the tree holds the instructions, one l
 }, async () => {
   const { page } = session.browser;
   await openGame(page, session.server.url);
-  const rows = await waitForScreen(page, (r) => row(r, 23).startsWith(START_MENU), 'the start menu');
+  const rows = await waitForStartMenu(page);
   await settled(page);
   const cdp = await page.context().newCDPSession(page);
   const { nodes } = await cdp.send('Accessibility.getFullAXTree');

@@ -183,6 +183,13 @@ export async function waitForScreen(page, test, what, timeout = 5000) {
 
 export const row = (rows, n) => rows[n - 1];
 
+// The start menu's prompt, on row 23 below the instructions.
+export const START_MENU = 'When ready, press <O>ption change, <R>eview or <G>ame.';
+// Waits until the start menu shows; resolves with the screen's rows.
+export function waitForStartMenu(page) {
+  return waitForScreen(page, (r) => row(r, 23).startsWith(START_MENU), 'the start menu');
+}
+
 // The palette indices of every cell: [row - 1][column - 1] = [fg, bg].
 export function readColours(page) {
   return page.evaluate(() => {

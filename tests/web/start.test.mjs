@@ -6,10 +6,9 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { eventually, openGame, root, row, site, waitForScreen,
+import { START_MENU, eventually, openGame, root, row, site, waitForScreen,
   servedInBrowser } from './site.mjs';
 
-const START_MENU = 'When ready, press <O>ption change, <R>eview or <G>ame.';
 const helpRow = readFileSync(path.join(root, 'src/screens/help.cpp'), 'utf8')
   .match(/helpRows\{\s*"([^"]*)"/)[1];
 // Row 14 of the instructions names the mode: the first words of each mode's paragraph.

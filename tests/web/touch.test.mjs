@@ -3,8 +3,8 @@
 // keyboard never asked for; held upright, the prompt to turn it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { cellCentre, layout, notInFirefox, openGame, row, slotColumn, slotRow, waitForScreen,
-  servedInBrowser } from './site.mjs';
+import { cellCentre, layout, notInFirefox, openGame, slotColumn, slotRow, waitForScreen,
+  waitForStartMenu, servedInBrowser } from './site.mjs';
 import { BOOKS, waitForBoard } from './player.mjs';
 
 const sideways = { width: 844, height: 390 };
@@ -15,8 +15,6 @@ const touch = { skip: notInFirefox('playwright-core emulates no touch screen nor
 const KEYS = ['G', 'O', 'R', 'L', 'E', 'I', 'B', 'Y', 'N', 'keyboard',
   'ESC', 'ENTER', 'up', 'left', 'right', 'down', 'SPACE'];
 const key = (page, name) => page.getByRole('button', { name, exact: true });
-const START_MENU = 'When ready, press <O>ption change, <R>eview or <G>ame.';
-const onStartMenu = (page) => waitForScreen(page, (r) => row(r, 23).startsWith(START_MENU), 'the start menu');
 const showing = (text) => (r) => r.some((line) => line.includes(text));
 
 async function screenBox(page) {
@@ -42,7 +40,7 @@ async function tapCell(page, slot) {
 test('sideways: the whole screen and every key fit, cells of 7 px and more, keys of 44 px and more', touch, async () => {
   const { page } = session.browser;
   await openGame(page, session.server.url);
-  await onStartMenu(page);
+  await waitForStartMenu(page);
   const screen = await screenBox(page);
   const what = `the screen ${JSON.stringify(screen)}`;
   assert.ok(screen.x >= 0 && screen.y >= 0 && screen.x + screen.width <= sideways.width &&
@@ -69,7 +67,7 @@ test('sideways: the whole screen and every key fit, cells of 7 px and more, keys
 test('a whole game by taps and the page\'s keys, the device\'s keyboard only from its key', touch, async () => {
   const { page } = session.browser;
   await openGame(page, session.server.url);
-  await onStartMenu(page);
+  await waitForStartMenu(page);
 
   // The keyboard key opens the device's keyboard; a tap closes it.
   await key(page, 'keyboard').tap();
@@ -87,7 +85,7 @@ test('a whole game by taps and the page\'s keys, the device\'s keyboard only fro
     await waitForScreen(page, showing(`${line} Mode selected.`), `${line} selected by ${name}`);
   }
   await key(page, 'ENTER').tap();
-  await onStartMenu(page);
+  await waitForStartMenu(page);
   await key(page, 'R').tap();
   await waitForScreen(page, showing('Press any key to begin game.'), 'the review list');
   await key(page, 'SPACE').tap();
@@ -141,7 +139,7 @@ test('a whole game by taps and the page\'s keys, the device\'s keyboard only fro
   await page.waitForFunction(() => window.quarndellix.ended === true);
   await Promise.all([page.waitForEvent('load'), page.touchscreen.tap(middle.x, middle.y)]);
   await page.waitForFunction(() => window.quarndellix && window.quarndellix.terminal !== null);
-  await onStartMenu(page);
+  await waitForStartMenu(page);
   await key(page, 'G').tap();
   await waitForBoard(page, (b) => b.onBoard(), 'the board from G');
   assert.deepEqual(session.browser.errors, []);
@@ -150,7 +148,7 @@ test('a whole game by taps and the page\'s keys, the device\'s keyboard only fro
 test('upright: a phone is asked to turn, a tablet plays; turned back, the game goes on', touch, async () => {
   const { page } = session.browser;
   await openGame(page, session.server.url);
-  await onStartMenu(page);
+  await waitForStartMenu(page);
   await key(page, 'O').tap();
   const modeScreen = showing('Select new mode');
   await waitForScreen(page, modeScreen, 'the mode screen');
