@@ -3,9 +3,9 @@
 // mouse moves and clicks on the terminal's cells.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { cellCentre, eventually, layout, openGame, paletteOf, readColours, row, slotColumn,
-  slotRow, waitForScreen, servedInBrowser } from './site.mjs';
-import { BOOKS, Board, LAST_SLOT, hintOf, path, waitForBoard } from './player.mjs';
+import { cellCentre, eventually, layout, paletteOf, readColours, row, slotColumn,
+  slotRow, servedInBrowser } from './site.mjs';
+import { BOOKS, Board, LAST_SLOT, hintOf, path, startGame, waitForBoard } from './player.mjs';
 
 const GAME_OVER = 'GAME OVER, Select <O>ptions, new <L>ist, or <ESC> to exit';
 // PC colours of the board in colour: names in white on blue, a wrong pick's
@@ -16,13 +16,6 @@ const NORMAL_BACKGROUND = 1;
 const HIGHLIGHT = [14, 2];
 
 const session = servedInBrowser();
-
-async function startGame(page, query = '') {
-  await openGame(page, session.server.url, query);
-  await waitForScreen(page, (r) => row(r, 23).startsWith('When ready, press'), 'the start menu');
-  await page.keyboard.press('g');
-  return waitForBoard(page, (b) => b.onBoard(), 'the board');
-}
 
 function expectFinished(board, wrong) {
   assert.equal(row(board.rows, 20).slice(9).trimEnd(), GAME_OVER);
@@ -60,7 +53,7 @@ async function press(page, keys) {
 
 test('a whole Beginner game with the arrow keys and SPACE, wrong picks and their hints', async () => {
   const { page } = session.browser;
-  let board = await startGame(page);
+  let board = await startGame(page, session.server.url);
   // Books to pick wrongly before picking them: the first, the last of the
   // Old Testament, the first of the New, and the last with a decoy left.
   const wrongBefore = new Set([1, 20, 39, 40, 65]);
@@ -96,7 +89,7 @@ test('a whole Beginner game with the arrow keys and SPACE, wrong picks and their
 
 test('a whole game with mouse moves and clicks on the cells', async () => {
   const { page } = session.browser;
-  let board = await startGame(page, '/E');
+  let board = await startGame(page, session.server.url, '/E');
   let wrong = 0;
   while (!board.gameOver()) {
     const wanted = board.nextBook();

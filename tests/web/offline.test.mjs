@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { eventually, notInFirefox, openBrowser, openGame, row, site, startServer,
   waitForStartMenu } from './site.mjs';
-import { path as arrows, waitForBoard } from './player.mjs';
+import { path as arrows, startGame, waitForBoard } from './player.mjs';
 import { stampWorker } from '../../web/stamp_worker.mjs';
 
 // The server and browser of one test, ended whatever happens.
@@ -69,10 +69,7 @@ test('with the web server stopped, the page loads from the cache and a book is p
     assert.deepEqual(await workerInPlace(page), [`quarndellix-${version()}`]);
     await server.stop();
     // Another query is the same page, and the game reads it.
-    await openGame(page, server.url, '/E');
-    await waitForStartMenu(page);
-    await page.keyboard.press('g');
-    let board = await waitForBoard(page, (b) => b.onBoard() && b.cursorSlot() > 0, 'the board');
+    let board = await startGame(page, server.url, '/E', (b) => b.cursorSlot() > 0);
     assert.match(row(board.rows, 24), /EXPERT MODE/);
     for (const key of arrows(board.cursorSlot(), board.slotOf(1))) await page.keyboard.press(key);
     await page.keyboard.press('Space');

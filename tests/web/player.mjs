@@ -2,7 +2,7 @@
 // tests/e2e/screen_player.py plays it: the status row gives the books still
 // to place and so the next book; the board gives where it and the cursor
 // mark stand. Slots, rows and columns count from 1.
-import { layout, readRows, row, slotColumn, slotRow } from './site.mjs';
+import { layout, openGame, readRows, row, slotColumn, slotRow, waitForStartMenu } from './site.mjs';
 
 export const BOOKS = [
   'Genesis', 'Exodus', 'Leviticus', 'Numbers', 'Deuteronomy', 'Joshua', 'Judges', 'Ruth',
@@ -88,4 +88,13 @@ export async function waitForBoard(page, test, what, timeout = 5000) {
     if (Date.now() > until) throw new Error(`never ${what}; the screen:\n${board.rows.join('\n')}`);
     await page.waitForTimeout(5);
   }
+}
+
+// Opens the game at url with a query and starts a game from the start menu
+// with G; resolves with the board once it is whole and check(board) holds.
+export async function startGame(page, url, query = '', check = () => true) {
+  await openGame(page, url, query);
+  await waitForStartMenu(page);
+  await page.keyboard.press('g');
+  return waitForBoard(page, (b) => b.onBoard() && check(b), 'the board');
 }

@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { layout, notInFirefox, openGame, row, servedInBrowser, waitForStartMenu } from './site.mjs';
-import { BOOKS, path, positionNumber, waitForBoard } from './player.mjs';
+import { BOOKS, path, positionNumber, startGame, waitForBoard } from './player.mjs';
 
 // What the live region says, each change in turn; and each push of bytes
 // for the program.
@@ -28,11 +28,10 @@ const session = servedInBrowser({}, async ({ context }) => {
 const settled = (page) => page.evaluate(() => new Promise((done) => window.Module.page.whenIdle(done)));
 const said = (page) => page.evaluate(() => window.saidLog.splice(0));
 
-async function startGame(page, query = '') {
-  await openGame(page, session.server.url, query);
-  await waitForStartMenu(page);
-  await page.keyboard.press('g');
-  const board = await waitForBoard(page, (b) => b.onBoard() && b.cursorSlot() > 0, 'the board');
+// A new game, once the page has said what it says of its board; what it
+// said is taken from the log.
+async function newGame(page, query = '') {
+  const board = await startGame(page, session.server.url, query, (b) => b.cursorSlot() > 0);
   await settled(page);
   await said(page);
   return board;
@@ -71,7 +70,7 @@ test('the terminal has a role and a name, the tree holds the instructions, one l
 
 test('an arrow says the new book\'s name and nothing else; a right pick says its number', async () => {
   const { page } = session.browser;
-  let board = await startGame(page);
+  let board = await newGame(page);
   // The board's text in the order of its slots, then the status rows.
   const copy = await page.locator('#reader p').allTextContents();
   const cells = [];
@@ -101,7 +100,7 @@ test('an arrow says the new book\'s name and nothing else; a right pick says its
 test('a wrong pick says the mode\'s hint: no number in Expert, the number, the books before it', async () => {
   const { page } = session.browser;
   for (const mode of ['/E', '/I', '']) {
-    let board = await startGame(page, mode);
+    let board = await newGame(page, mode);
     // A decoy without a figure in its name, far enough from Genesis to
     // have books to place before it.
     const first = board.firstUnplaced();
@@ -133,7 +132,7 @@ test('a wrong pick says the mode\'s hint: no number in Expert, the number, the b
 
 test('the Status button says the status, sends the game no key and gives the focus back', async () => {
   const { page } = session.browser;
-  await startGame(page, '/I');
+  await newGame(page, '/I');
   const pushes = await page.evaluate(() => window.pushes);
   // As a screen reader's user reaches it: the focus on it, then Enter.
   await page.locator('#say-status').focus();

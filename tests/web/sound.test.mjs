@@ -6,8 +6,8 @@
 // floor(ticks * 2048 * rate / 1193182) samples from the tune's start.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openGame, row, waitForScreen, servedInBrowser } from './site.mjs';
-import { Board, path, waitForBoard } from './player.mjs';
+import { openGame, waitForScreen, waitForStartMenu, servedInBrowser } from './site.mjs';
+import { Board, path, startGame, waitForBoard } from './player.mjs';
 
 // A note of length L at tempo 120 lasts u = floor(96000 / (120 L)) units:
 // a tone of floor(7u / 8) units and a silence of floor(u / 8), and a stretch
@@ -116,25 +116,17 @@ const session = servedInBrowser({}, async (browser) => {
   });
 });
 
-// The board of a new game started from the start menu, and a decoy: an
-// unplaced slot whose book is not Genesis, so that picking it is wrong.
-async function boardAndDecoy(page) {
-  await page.keyboard.press('g');
-  const board = await waitForBoard(page, (b) => b.onBoard(), 'the board');
+// A decoy on a new game's board: an unplaced slot whose book is not
+// Genesis, so that picking it is wrong.
+function decoyOf(board) {
   const target = board.slotOf(1);
-  return { board, decoy: target === board.firstUnplaced() ? target + 1 : board.firstUnplaced() };
-}
-
-// Opens the game with a query and waits for the start menu.
-async function toStartMenu(page, query = '') {
-  await openGame(page, session.server.url, query);
-  await waitForScreen(page, (r) => row(r, 23).startsWith('When ready, press'), 'the start menu');
+  return target === board.firstUnplaced() ? target + 1 : board.firstUnplaced();
 }
 
 test('two wrong picks of one book: tone lengths and frequencies by the tick rules', async () => {
   const { page } = session.browser;
-  await toStartMenu(page);
-  let { board, decoy } = await boardAndDecoy(page);
+  let board = await startGame(page, session.server.url);
+  const decoy = decoyOf(board);
   for (let pick = 1; pick <= 2; ++pick) {
     // Onto the decoy (off it and back the second time) and SPACE.
     const keys = pick === 1 ? path(board.cursorSlot(), decoy) : ['ArrowDown', 'ArrowUp'];
@@ -174,8 +166,8 @@ test('two wrong picks of one book: tone lengths and frequencies by the tick rule
 
 test('the end of the program silences a tune at once', async () => {
   const { page } = session.browser;
-  await toStartMenu(page, '/E');
-  const { board, decoy } = await boardAndDecoy(page);
+  const board = await startGame(page, session.server.url, '/E');
+  const decoy = decoyOf(board);
   for (const key of path(board.cursorSlot(), decoy)) await page.keyboard.press(key);
   // Three wrong picks in a row queue three tunes, about 0.45 s of sound;
   // ESC and, once the prompt shows, Y end the program while they sound.
@@ -200,7 +192,8 @@ test('the end of the program silences a tune at once', async () => {
 
 test('an audio context that never starts: every hint comes before any timer set after its key', async () => {
   const { page } = session.browser;
-  await toStartMenu(page, '/I#resume-never-settles');
+  await openGame(page, session.server.url, '/I#resume-never-settles');
+  await waitForStartMenu(page);
   // The terminal's bytes, each write noted when the page hands it on.
   await page.evaluate(() => {
     const { page: bridge } = window.Module;
@@ -210,7 +203,9 @@ test('an audio context that never starts: every hint comes before any timer set 
       return write.call(this, bytes);
     };
   });
-  let { board, decoy } = await boardAndDecoy(page);
+  await page.keyboard.press('g');
+  let board = await waitForBoard(page, (b) => b.onBoard(), 'the board');
+  const decoy = decoyOf(board);
   for (let pick = 1; pick <= 5; ++pick) {
     const keys = pick === 1 ? path(board.cursorSlot(), decoy) : ['ArrowDown', 'ArrowUp'];
     for (const key of [...keys, 'Space']) await page.keyboard.press(key);
