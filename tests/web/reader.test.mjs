@@ -74,7 +74,9 @@ test('an arrow says the new book\'s name and nothing else; a right pick says its
   // The board's text in the order of its slots, then the status rows.
   const copy = await page.locator('#reader p').allTextContents();
   const cells = [];
-  for (let slot = 1; slot <= 72; ++slot) if (board.cellText(slot).trim()) cells.push(board.cellText(slot).trim());
+  for (let slot = 1; slot <= layout.gridRows * layout.gridColumns; ++slot) {
+    if (board.cellText(slot).trim()) cells.push(board.cellText(slot).trim());
+  }
   assert.deepEqual(copy.slice(0, cells.length), cells);
   assert.equal(cells.length, 67);
   const [figures, ...below] = copy.slice(cells.length);
