@@ -138,9 +138,8 @@ WEB_TESTS = $(sort $(wildcard tests/web/*.test.mjs))
 test-web: web
 	@echo "The web tests in Chromium"
 	@QUARNDELLIX_BROWSER=chromium QUARNDELLIX_SITE=$(WEB_SITE) scripts/run-reaped node --test $(WEB_TESTS)
-	@echo "The web tests in Firefox ESR, but for the tunes'"
-	@QUARNDELLIX_BROWSER=firefox QUARNDELLIX_SITE=$(WEB_SITE) scripts/run-reaped \
-	  node --test $(filter-out tests/web/sound.test.mjs,$(WEB_TESTS))
+	@echo "The web tests in Firefox ESR"
+	@QUARNDELLIX_BROWSER=firefox QUARNDELLIX_SITE=$(WEB_SITE) scripts/run-reaped node --test $(WEB_TESTS)
 
 bench-web: web
 	@QUARNDELLIX_SITE=$(WEB_SITE) scripts/run-reaped node bench/web_site.mjs

@@ -6,7 +6,7 @@
 // floor(ticks * 2048 * rate / 1193182) samples from the tune's start.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openGame, waitForScreen, waitForStartMenu, servedInBrowser } from './site.mjs';
+import { notInFirefox, openGame, waitForScreen, waitForStartMenu, servedInBrowser } from './site.mjs';
 import { Board, path, startGame, waitForBoard } from './player.mjs';
 
 // A note of length L at tempo 120 lasts u = floor(96000 / (120 L)) units:
@@ -116,6 +116,8 @@ const session = servedInBrowser({}, async (browser) => {
   });
 });
 
+const sounding = { skip: notInFirefox('it starts no AudioContext on a machine without a sound device') };
+
 // A decoy on a new game's board: an unplaced slot whose book is not
 // Genesis, so that picking it is wrong.
 function decoyOf(board) {
@@ -123,7 +125,7 @@ function decoyOf(board) {
   return target === board.firstUnplaced() ? target + 1 : board.firstUnplaced();
 }
 
-test('two wrong picks of one book: tone lengths and frequencies by the tick rules', async () => {
+test('two wrong picks of one book: tone lengths and frequencies by the tick rules', sounding, async () => {
   const { page } = session.browser;
   let board = await startGame(page, session.server.url);
   const decoy = decoyOf(board);
@@ -164,7 +166,7 @@ test('two wrong picks of one book: tone lengths and frequencies by the tick rule
   assert.deepEqual(session.browser.errors, []);
 });
 
-test('the end of the program silences a tune at once', async () => {
+test('the end of the program silences a tune at once', sounding, async () => {
   const { page } = session.browser;
   const board = await startGame(page, session.server.url, '/E');
   const decoy = decoyOf(board);
@@ -190,7 +192,7 @@ test('the end of the program silences a tune at once', async () => {
   assert.deepEqual(session.browser.errors, []);
 });
 
-test('an audio context that never starts: every hint comes before any timer set after its key', async () => {
+test('an audio context that never starts: every hint comes before any timer set after its key', sounding, async () => {
   const { page } = session.browser;
   await openGame(page, session.server.url, '/I#resume-never-settles');
   await waitForStartMenu(page);
