@@ -132,8 +132,7 @@ web-play: web
 
 # The site in headless Chromium, then in Debian's Firefox ESR, served by a
 # local server the tests start. A test that one browser cannot run says so
-# as it is skipped there; the tunes' tests are left out of Firefox's run, as
-# Firefox starts no AudioContext on a machine without a sound device.
+# as it is skipped there.
 WEB_TESTS = $(sort $(wildcard tests/web/*.test.mjs))
 test-web: web
 	@echo "The web tests in Chromium"

@@ -116,7 +116,6 @@ const session = servedInBrowser({}, async (browser) => {
   });
 });
 
-const sounding = { skip: notInFirefox('it starts no AudioContext on a machine without a sound device') };
 
 // A decoy on a new game's board: an unplaced slot whose book is not
 // Genesis, so that picking it is wrong.
@@ -125,7 +124,7 @@ function decoyOf(board) {
   return target === board.firstUnplaced() ? target + 1 : board.firstUnplaced();
 }
 
-test('two wrong picks of one book: tone lengths and frequencies by the tick rules', sounding, async () => {
+test('two wrong picks of one book: tone lengths and frequencies by the tick rules', async () => {
   const { page } = session.browser;
   let board = await startGame(page, session.server.url);
   const decoy = decoyOf(board);
@@ -166,7 +165,7 @@ test('two wrong picks of one book: tone lengths and frequencies by the tick rule
   assert.deepEqual(session.browser.errors, []);
 });
 
-test('the end of the program silences a tune at once', sounding, async () => {
+test('the end of the program silences a tune at once', async () => {
   const { page } = session.browser;
   const board = await startGame(page, session.server.url, '/E');
   const decoy = decoyOf(board);
@@ -192,7 +191,14 @@ test('the end of the program silences a tune at once', sounding, async () => {
   assert.deepEqual(session.browser.errors, []);
 });
 
-test('an audio context that never starts: every hint comes before any timer set after its key', sounding, async () => {
+// In headless Firefox a timer set after the SPACE fires before the hint in
+// some runs (1 or 2 in 3 on a machine without a sound device); the cause is
+// not known yet.
+const hintBeforeTimers = {
+  skip: notInFirefox('a timer set after the key fires before the hint in some runs'),
+};
+
+test('an audio context that never starts: every hint comes before any timer set after its key', hintBeforeTimers, async () => {
   const { page } = session.browser;
   await openGame(page, session.server.url, '/I#resume-never-settles');
   await waitForStartMenu(page);
