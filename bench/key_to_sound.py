@@ -18,6 +18,7 @@ sound libraries and their configuration, as aplay does. Each figure is
 also given as a ratio to aplay's, pair by pair."""
 
 import os
+import shutil
 import statistics
 import struct
 import subprocess
@@ -176,8 +177,7 @@ def game_run(server, monitor):
 
 def main():
     reason = pulse_server.missing()
-    if not reason and not subprocess.run(["sh", "-c", "command -v aplay"],
-                                         stdout=subprocess.DEVNULL).returncode == 0:
+    if not reason and not shutil.which("aplay"):
         reason = "aplay is missing (Debian package alsa-utils)"
     if reason:
         print(f"key to first sound: not measured, {reason}")
