@@ -136,15 +136,7 @@ def wakeups_thread_by_thread(session, seconds, look_every=0.02):
 
 
 def measure(argv, bring_there, seconds=SECONDS, env=None, settle=SETTLE, count=idle):
-    saved = dict(os.environ)
-    if env is not None:
-        os.environ.clear()
-        os.environ.update(env)
-    try:
-        session = PtySession(argv)
-    finally:
-        os.environ.clear()
-        os.environ.update(saved)
+    session = PtySession(argv, env=env)
     try:
         bring_there(session)
         session.wait_for(lambda _: True, settle=settle)

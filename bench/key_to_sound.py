@@ -148,14 +148,7 @@ def move_off_the_hint(session, player):
 
 def game_run(server, monitor):
     """The three picks of one game: (first, device open, after stand-by) in ms."""
-    saved = dict(os.environ)
-    os.environ.clear()
-    os.environ.update(server.env())
-    try:
-        session = PtySession([GAME])
-    finally:
-        os.environ.clear()
-        os.environ.update(saved)
+    session = PtySession([GAME], env=server.env())
     try:
         session.wait_for(instructions_shown, timeout=5.0)
         session.send("g")

@@ -27,12 +27,15 @@ class _Screen(pyte.Screen):
 
 
 class PtySession:
-    def __init__(self, argv, rows=25, cols=80):
+    def __init__(self, argv, rows=25, cols=80, env=None):
+        """env: the child's environment (this process's when None), which
+        gets the terminal's TERM and a UTF-8 locale on top."""
         self.master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
         self.screen = _Screen(cols, rows)
         self.stream = pyte.ByteStream(self.screen)
-        env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        env = dict(os.environ if env is None else env, TERM="xterm-256color", LANG="C.UTF-8",
+                   LC_ALL="C.UTF-8")
         self.last_read_at = self.started = time.perf_counter()
         self.process = subprocess.Popen(
             argv, stdin=slave, stdout=slave, stderr=subprocess.DEVNULL, env=env,
