@@ -24,11 +24,9 @@ end of its tune (0.12 s after the pick) 10 s counted, against the board
 without a tune under the same server, the clock's floor, in pairs. Target:
 at most 1.2 times the floor, in the median of the pairs."""
 
-import glob
 import os
 import statistics
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "support"))
@@ -106,41 +104,15 @@ SCREENS = [
 ]
 
 
-def thread_switches(pid):
-    """{thread id: voluntary context switches} of the threads alive now."""
-    found = {}
-    for status in glob.glob(f"/proc/{pid}/task/*/status"):
-        try:
-            with open(status) as stream:
-                for line in stream:
-                    if line.startswith("voluntary_ctxt_switches"):
-                        found[status.split("/")[4]] = int(line.split()[1])
-        except FileNotFoundError:
-            pass  # ended while the others were read
-    return found
-
-
-def wakeups_thread_by_thread(session, seconds, look_every=0.02):
-    """The wake-ups of every thread over seconds, threads that start or end
-    meanwhile included: each is looked at every look_every s (the looks
-    wake nothing in the program), a thread that ends counted to its last
-    look."""
-    pid = session.process.pid
-    first = thread_switches(pid)
-    last = dict(first)
-    deadline = time.perf_counter() + seconds
-    while (left := deadline - time.perf_counter()) > 0:
-        session.read_some(min(left, look_every))
-        last.update(thread_switches(pid))
-    return sum(count - first.get(tid, 0) for tid, count in last.items())
-
-
-def measure(argv, bring_there, seconds=SECONDS, env=None, settle=SETTLE, count=idle):
+def measure(argv, bring_there, seconds=SECONDS, env=None, settle=SETTLE):
+    """The program of argv brought to a screen by bring_there and left
+    there for seconds: idle()'s wake-ups a second, CPU %, wake-ups counted
+    and preemptions counted."""
     session = PtySession(argv, env=env)
     try:
         bring_there(session)
         session.wait_for(lambda _: True, settle=settle)
-        return count(session, seconds)
+        return idle(session, seconds)
     finally:
         session.process.kill()
         session.finish()
@@ -176,10 +148,9 @@ def after_a_tune():
     pairs = []
     with pulse_server.PulseServer() as server:
         for _ in range(SOUND_PAIRS):
-            floor = measure([GAME], to_board, AFTER_TUNE_SECONDS, server.env(),
-                            count=wakeups_thread_by_thread)
-            tune = measure([GAME], to_board_after_a_tune, AFTER_TUNE_SECONDS, server.env(),
-                           settle=TUNE_PLAYED, count=wakeups_thread_by_thread)
+            _, _, floor, _ = measure([GAME], to_board, AFTER_TUNE_SECONDS, server.env())
+            _, _, tune, _ = measure([GAME], to_board_after_a_tune, AFTER_TUNE_SECONDS,
+                                    server.env(), settle=TUNE_PLAYED)
             pairs.append((tune, floor))
     median = statistics.median(t / f for t, f in pairs if f) if all(f for _, f in pairs) else 0
     verdict = "within target" if median <= SOUND_TARGET else "over target"
