@@ -152,7 +152,7 @@ def after_a_tune():
             _, _, tune, _ = measure([GAME], to_board_after_a_tune, AFTER_TUNE_SECONDS,
                                     server.env(), settle=TUNE_PLAYED)
             pairs.append((tune, floor))
-    median = statistics.median(t / f for t, f in pairs if f) if all(f for _, f in pairs) else 0
+    median = statistics.median(t / f for t, f in pairs) if all(f for _, f in pairs) else 0
     verdict = "within target" if median <= SOUND_TARGET else "over target"
     print(f"  board after a tune, sound server: wake-ups in {AFTER_TUNE_SECONDS:g} s "
           + ", ".join(f"{t} against {f}" for t, f in pairs)
