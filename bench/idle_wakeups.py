@@ -35,7 +35,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 import pulse_server  # noqa: E402
 from proc_usage import idle, ratio, reference_editor  # noqa: E402
 from pty_session import GAME, PtySession  # noqa: E402
-from screen_player import BOOKS, ScreenPlayer  # noqa: E402
+from screen_player import ScreenPlayer  # noqa: E402
 
 SECONDS = float(os.environ.get("QUARNDELLIX_IDLE_SECONDS", "20"))
 SETTLE = 0.5  # quiet before the count starts, so that drawing is over
@@ -129,11 +129,7 @@ def to_board_after_a_tune(s):
     below it when that is the next book."""
     to_board(s)
     player = ScreenPlayer(s)
-    s.wait_for(lambda _: player.whole() and player.cursor_slot() != 0)
-    slot = player.cursor_slot()
-    if player.name_at(slot) == BOOKS[player.next_book() - 1]:
-        s.send("\x1b[B")
-        s.wait_for(lambda _: player.whole() and player.cursor_slot() not in (0, slot))
+    player.step_off_the_next_book()
     s.send(" ")
     s.wait_for(lambda _: player.whole() and player.errors() == 1)
 

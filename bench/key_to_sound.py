@@ -34,7 +34,7 @@ sys.path[:0] = [os.path.join(HERE, "support"), os.path.join(HERE, "..", "tests",
 import pulse_server  # noqa: E402
 from pty_session import GAME, PtySession  # noqa: E402
 from report import report  # noqa: E402
-from screen_player import BOOKS, DOWN, UP, ScreenPlayer  # noqa: E402
+from screen_player import DOWN, UP, ScreenPlayer  # noqa: E402
 from startup_to_instructions import instructions_shown  # noqa: E402
 
 RUNS = 15
@@ -125,11 +125,7 @@ def aplay_run(server, monitor, path):
 def wrong_pick(session, player, monitor):
     """Moves the cursor onto a book that is not the next (off a hint, when
     one stands there), sends SPACE and returns the ms to the first sound."""
-    session.wait_for(lambda s: player.whole() and player.cursor_slot() != 0, timeout=5.0)
-    slot = player.cursor_slot()
-    if player.name_at(slot) == BOOKS[player.next_book() - 1]:
-        session.send(DOWN if slot < 69 else UP)
-        session.wait_for(lambda s: player.whole() and player.cursor_slot() not in (0, slot))
+    player.step_off_the_next_book(timeout=5.0)
     errors = player.errors()
     monitor.arm()
     sent = time.perf_counter()

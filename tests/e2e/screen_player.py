@@ -167,6 +167,17 @@ class ScreenPlayer:
     def errors(self):
         return int(self.screen.row_text(21)[42:48])
 
+    def step_off_the_next_book(self, timeout=10.0):
+        """Waits up to timeout for the cursor on a whole board and, when it
+        stands on the next book, moves it a slot (down, or up from the last
+        slot) and waits for that, so that SPACE picks wrongly. The screen
+        object must also give send(keys) and wait_for(predicate, timeout)."""
+        self.screen.wait_for(lambda _: self.whole() and self.cursor_slot() != 0, timeout)
+        slot = self.cursor_slot()
+        if self.name_at(slot) == BOOKS[self.next_book() - 1]:
+            self.screen.send(DOWN if slot < LAST_SLOT else UP)
+            self.screen.wait_for(lambda _: self.whole() and self.cursor_slot() not in (0, slot))
+
     def play(self, timeout=10.0, on_wrong_pick=None):
         """Plays the game on the screen to its game-over prompt; after each
         wrong pick calls on_wrong_pick(slot, picked book, wanted book) on the
