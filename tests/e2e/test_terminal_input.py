@@ -9,11 +9,7 @@ import harness
 from board_layout import slot_column, slot_row
 from harness import ENTER, ESC, Session
 from test_game_play import whole_board
-
-MENU_PROMPT = "When ready, press <O>ption change, <R>eview or <G>ame."
-MODE_PROMPT = "Select new mode <E>xpert, <I>ntermediate, <B>eginner, or <RETURN>:"
-EXPERT_PARAGRAPH = "You have selected the Expert mode, so you get no clues if you make a"
-BEGINNER_PARAGRAPH = "In the Beginner Mode, if you make a wrong selection, I will help you"
+from test_screens_flow import MENU_PROMPT, MODE_PROMPT, PARAGRAPH_START, on_board, row
 
 # Replies a terminal writes into the input, each with the letters of the
 # menus in it (r and g of "rgb", the b that selects Beginner).
@@ -23,10 +19,6 @@ REPLIES = [
     ("XTVERSION, a DCS ended by ESC \\", b"\x1bP>|xterm(380)\x1b\\"),
     ("OSC 10 ended by C2 9C, ST in UTF-8", b"\x1b]10;rgb:ffff/ffff/ffff\xc2\x9c"),
 ]
-
-
-def row(session, number):
-    return session.row_text(number).rstrip()
 
 
 def mode_screen(mode, cursor_shown=True):
@@ -56,14 +48,14 @@ class TerminalReplies(unittest.TestCase):
 
     def test_a_reply_on_the_instructions_is_no_key(self):
         s = self.game()
-        s.wait_for(instructions(BEGINNER_PARAGRAPH))
+        s.wait_for(instructions(PARAGRAPH_START["Beginner"]))
         for name, reply in REPLIES:
             with self.subTest(reply=name):
                 # The O behind it in the same read still opens the mode screen.
                 s.send(reply + b"o")
                 s.wait_for(mode_screen("Beginner"))
                 s.send(ENTER)
-                s.wait_for(instructions(BEGINNER_PARAGRAPH))
+                s.wait_for(instructions(PARAGRAPH_START["Beginner"]))
         s.send(ESC)
         self.assertEqual(s.wait_exit(), 0)
 
@@ -73,22 +65,18 @@ class TerminalReplies(unittest.TestCase):
         for name, reply in REPLIES:
             with self.subTest(reply=name):
                 s.send(reply + ENTER)
-                s.wait_for(instructions(EXPERT_PARAGRAPH))
+                s.wait_for(instructions(PARAGRAPH_START["Expert"]))
                 s.send(b"o")
                 s.wait_for(mode_screen("Expert"))
         s.send(ESC)
         self.assertEqual(s.wait_exit(), 0)
 
 
-def on_board(session):
-    return session.row_text(22)[9:13] == "TIME" and session.row_text(24)[57:70] == "<ESC> to quit"
-
-
 class EscapeWithTheNextKey(unittest.TestCase):
     def test_esc_and_y_in_one_read_quit_from_the_board(self):
         s = Session([harness.binary("quarndellix")])
         self.addCleanup(s.close)
-        s.wait_for(instructions(BEGINNER_PARAGRAPH))
+        s.wait_for(instructions(PARAGRAPH_START["Beginner"]))
         s.send(b"g")
         s.wait_for(on_board)
         s.send(ESC + b"y")  # GNU screen: a lone ESC goes out with the next key
