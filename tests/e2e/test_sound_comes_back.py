@@ -17,7 +17,7 @@ import pulse_server
 import test_tune_timing
 from pulse_server import tick_samples
 from test_sound_stalls import links_alsa
-from test_tune_timing import FIRST, HERTZ, LAST, TUNES, Probe
+from test_tune_timing import FIRST, HERTZ, LAST, TUNES, Probe, step_starts
 
 REASON = pulse_server.missing()
 BACKOFF_MS = 5000  # the guard's; the tests wait 200 ms more
@@ -118,8 +118,7 @@ class SoundComesBack(unittest.TestCase):
         self.assertEqual(len(heard), 2, heard)
         self.assertLastTuneHeard(heard, "the tune after the backoff")
         # The pick without a server held the probe up no more than any other.
-        starts = [(float(line.split(" ", 1)[0]) / 1e6, line.split(" ", 1)[1])
-                  for line in lines[1:-1]]
+        starts = step_starts(lines)
         plays = [i for i, (_, step) in enumerate(starts) if step == "play:" + FIRST]
         for i in plays:
             self.assertLess(starts[i + 1][0] - starts[i][0], 0.1, starts)

@@ -41,6 +41,18 @@ def ticks_of(notes):
     return sum(tone + rest for _, tone, rest in notes)
 
 
+def step_starts(lines):
+    """The probe's "<microseconds> <step>" lines after its device line, up
+    to its "done": (start in seconds, step text) of each step, in order."""
+    starts = []
+    for line in lines[1:]:
+        if line == "done":
+            break
+        at, step = line.split(" ", 1)
+        starts.append((int(at) / 1e6, step))
+    return starts
+
+
 class Probe:
     """The sound probe running a script of steps under the server."""
 
@@ -71,11 +83,8 @@ class Probe:
             raise
         lines = out.decode().splitlines()
         starts = {}
-        for line in lines[1:]:
-            if line == "done":
-                break
-            at, step = line.split(" ", 1)
-            starts.setdefault(step, []).append(int(at) / 1e6)
+        for at, step in step_starts(lines):
+            starts.setdefault(step, []).append(at)
         return lines[0] if lines else "", starts, err.decode()
 
 
