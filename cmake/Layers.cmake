@@ -58,17 +58,12 @@ function(quarndellix_layer_headers entry out)
   endif()
 endfunction()
 
-# The include tree of a layer and the check of its headers on their own,
-# made once per layer; the tree's folder in `out`.
+# The include tree of a layer and the check of its headers on their own;
+# the tree's folder in `out`.
 function(quarndellix_layer_tree folder out)
   string(MAKE_C_IDENTIFIER ${folder} id)
   set(tree ${QUARNDELLIX_LAYER_TREES}/${id})
   set(${out} ${tree} PARENT_SCOPE)
-  get_property(made GLOBAL PROPERTY quarndellix_layer_tree:${folder} SET)
-  if(made)
-    return()
-  endif()
-  set_property(GLOBAL PROPERTY quarndellix_layer_tree:${folder} ${tree})
 
   get_property(uses GLOBAL PROPERTY quarndellix_layer_uses:${folder})
   foreach(entry ${folder} ${uses})
@@ -123,10 +118,7 @@ function(quarndellix_layer target folder)
   endforeach()
   list(REMOVE_DUPLICATES libraries)
 
-  get_property(known GLOBAL PROPERTY quarndellix_layer_library:${folder} SET)
-  if(NOT known)
-    set_property(GLOBAL PROPERTY quarndellix_layer_library:${folder} ${target})
-  endif()
+  set_property(GLOBAL PROPERTY quarndellix_layer_library:${folder} ${target})
   if(NOT layer_SOURCES)
     add_library(${target} INTERFACE)
     target_link_libraries(${target} INTERFACE ${libraries})
