@@ -12,9 +12,10 @@
 namespace console {
 
 // The bytes that show a glyph: every glyph of the code page is in the Basic
-// Multilingual Plane, so its UTF-8 takes three bytes at most.
+// Multilingual Plane, so its UTF-8 takes three bytes at most. There is room
+// for four, so that the renderer copies a glyph as one word.
 struct GlyphBytes {
-  std::array<char, 3> bytes{};
+  std::array<char, 4> bytes{};
   std::uint8_t length = 0;
 };
 

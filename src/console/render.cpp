@@ -47,8 +47,8 @@ int digitCount(int n) {
   return count;
 }
 
-// The bytes that show each character code, four bytes a code, so that a
-// table costs a kilobyte.
+// The bytes that show each character code: five bytes a code, so that a
+// table costs a page at most.
 using GlyphTable = std::array<GlyphBytes, 256>;
 
 GlyphTable makeGlyphTable(bool utf8) {
