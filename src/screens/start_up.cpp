@@ -7,9 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "console/console.h"
 #include "console/screen.h"
+#include "console/sound/tune_player.h"
+#include "console/terminal_and_time.h"
 #include "console/text.h"
 #include "game/board.h"
 #include "game/game_state.h"
@@ -94,6 +99,16 @@ void readOptions(game::GameState& g, game::Services& io) {
 
 void newGame(game::GameState& g, game::Services& io) {
   game::setUpBoard(g, io, game::shuffleBooks(io.console, game::bookCount));
+}
+
+void run(console::Terminal& terminal, console::TimeSource& time, std::vector<std::string> arguments,
+         sound::TunePlayer& tunes) {
+  console::Console console(terminal, time, std::move(arguments));
+  mouse::MouseDriver mouse(console);
+  // Every way out of the program silences the tunes first.
+  console.registerEndAction(tunes.endAction());
+  game::Services io{console, mouse, tunes};
+  startUp(io);
 }
 
 void startUp(game::Services& io) {

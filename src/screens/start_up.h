@@ -2,11 +2,22 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "console/sound/tune_player.h"
+#include "console/terminal_and_time.h"
 #include "game/game_state.h"
 #include "game/services.h"
 
 namespace screens {
+
+// The whole program on a platform's parts, as both mains run it: the console
+// on the terminal and the time source with the command line's arguments, the
+// mouse driver over the console's mouse reporting, the tunes silenced by
+// every way out; then startUp. Does not return.
+[[noreturn]] void run(console::Terminal& terminal, console::TimeSource& time,
+                      std::vector<std::string> arguments, sound::TunePlayer& tunes);
 
 // Runs the whole program; does not return.
 [[noreturn]] void startUp(game::Services& io);

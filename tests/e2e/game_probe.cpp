@@ -6,6 +6,7 @@
 // choice is written on row 23 ("choice Options", "choice NewList" or
 // "choice Exit") and the program ends through endProgram.
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,9 @@ namespace {
 class SilentTunes final : public sound::TunePlayer {
  public:
   void playTune(std::string_view) override {}
+  std::function<void()> endAction() override {
+    return [] {};
+  }
 };
 
 const char* choiceName(game::GameOverChoice choice) {

@@ -274,6 +274,24 @@ TEST(StartUp, HelpFromTheCommandLineEndsTheProgram) {
   }
 }
 
+// The program as a main runs it: the help from its command line reaches the
+// terminal, and the end silences the tunes through their end action.
+TEST(Run, WiresTheGameToThePlatformAndSilencesTheTunesAtTheEnd) {
+  fakes::ManualClock clock;
+  fakes::FakeTerminal terminal(clock);
+  fakes::RecordingTunePlayer tunes;
+  int status = -1;
+  try {
+    run(terminal, clock, {"/H"}, tunes);
+  } catch (const fakes::ProgramEnded& ended) {
+    status = ended.status;
+  }
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(terminal.output.find("Game Options"), std::string::npos);
+  EXPECT_EQ(tunes.tunes, std::vector<std::string>{std::string(tunes.silenced)});
+  EXPECT_EQ(terminal.restores, 1);
+}
+
 // Whether the output holds a window operation 8 (CSI 8 ; rows ; columns t).
 bool askedToResize(const std::string& output) {
   for (std::size_t at = output.find("\x1b[8;"); at != std::string::npos;

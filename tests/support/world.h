@@ -29,6 +29,11 @@ namespace fakes {
 class RecordingTunePlayer : public sound::TunePlayer {
  public:
   void playTune(std::string_view tune) override { tunes.emplace_back(tune); }
+  std::function<void()> endAction() override {
+    return [this] { tunes.emplace_back(silenced); };
+  }
+  // Recorded where the end action ran.
+  static constexpr std::string_view silenced = "(silenced)";
   std::vector<std::string> tunes;
 };
 

@@ -43,7 +43,7 @@ void QueuedTunePlayer::playTune(std::string_view tune) {
   if (!settings_.background) queue_->waitUntilPlayedOut();
 }
 
-std::function<void()> QueuedTunePlayer::endAction() const {
+std::function<void()> QueuedTunePlayer::endAction() {
   return [queue = std::weak_ptr<TuneQueue>(queue_)] {
     if (const auto alive = queue.lock()) alive->cut(silenceLimit);
   };

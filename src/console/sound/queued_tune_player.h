@@ -43,7 +43,7 @@ class QueuedTunePlayer final : public TunePlayer {
   // out, the tone ramps to zero within about a millisecond, and the action
   // returns once that has been heard, after silenceLimit at the latest.
   // After the player's end, nothing.
-  std::function<void()> endAction() const;
+  std::function<void()> endAction() override;
 
   // How long the end action waits for playback to confirm the silence.
   static constexpr std::chrono::milliseconds silenceLimit{250};

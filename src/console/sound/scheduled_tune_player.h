@@ -35,7 +35,7 @@ class ScheduledTunePlayer final : public TunePlayer {
 
   void playTune(std::string_view tune) override;
   // The end action: the output stops what it holds (drain), at once.
-  std::function<void()> endAction();
+  std::function<void()> endAction() override;
 
  private:
   friend struct TestPeer;  // the tests' access (tests/support/sound_test_peer.h)

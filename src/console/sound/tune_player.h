@@ -2,6 +2,7 @@
 // background while the program goes on.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 namespace sound {
@@ -12,6 +13,10 @@ class TunePlayer {
   // Reads the whole tune and queues its notes; in background mode ("MB")
   // returns as soon as they are queued, waiting only while the queue is full.
   virtual void playTune(std::string_view tune) = 0;
+  // The action that silences the player when the program ends (registered
+  // with Console::registerEndAction): what is queued is dropped and the tone
+  // stops, as far as the player's output allows.
+  virtual std::function<void()> endAction() = 0;
 };
 
 }  // namespace sound
