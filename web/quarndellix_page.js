@@ -13,7 +13,7 @@
   const rows = 25;
 
   // The PC text colours in the order of the ANSI colours the renderer sends
-  // (src/console/render.cpp maps PC colour n to ANSI ansiOf[n & 7], bright
+  // (src/console/screen/render.cpp maps PC colour n to ANSI ansiOf[n & 7], bright
   // foregrounds as 90-97).
   const theme = {
     foreground: '#aaaaaa', background: '#000000', cursor: '#aaaaaa',
