@@ -53,8 +53,9 @@ configure-test: deps-test
 build-test: configure-test
 	@$(LOGGED) . cmake --build $(BUILD) -j $(JOBS)
 
-# Formatting, static analysis and the include rules (scripts/check).
-check: configure-test
+# Formatting, static analysis, the include rules and the linters of the
+# JavaScript, Python and shell scripts (scripts/check).
+check: configure-test node_modules/.package-lock.json
 	@scripts/check $(BUILD)
 
 # The whole suite: the checks; unit, end-to-end and packaging tests on the
