@@ -2,15 +2,11 @@
 // recommended rules (each a likely fault: an unused or undefined name, an
 // unreachable line, a duplicate key, a constant condition), with the
 // globals each kind of file really has. Version pinned in package-lock.json,
-// so that Debian 12 and 13 give one verdict. Rules left out, with why:
-// - none of the formatting rules: ESLint 9 leaves them to formatters, and
-//   the files keep one hand-made style that no rule here would enforce;
-// - no-unused-vars keeps its default, except that an argument named with
-//   a leading underscore may go unused (a callback's place-holder).
+// so that Debian 12 and 13 give one verdict. Every recommended rule is
+// kept as it is; left out are the formatting rules, which ESLint 9 no
+// longer has (the files keep one hand-made style).
 import js from '@eslint/js';
 import globals from 'globals';
-
-const unusedVars = ['error', { argsIgnorePattern: '^_', caughtErrors: 'none' }];
 
 export default [
   { ignores: ['build/**', 'node_modules/**'] },
@@ -24,14 +20,11 @@ export default [
       sourceType: 'script',
       globals: { ...globals.browser, Terminal: 'readonly' },
     },
-    rules: { 'no-unused-vars': unusedVars },
   },
   {
-    // The service worker: its own global scope, with the names the build
-    // stamps in (web/stamp_worker.mjs).
+    // The service worker: a global scope of its own.
     files: ['web/service-worker.js'],
     languageOptions: { sourceType: 'script', globals: { ...globals.serviceworker } },
-    rules: { 'no-unused-vars': unusedVars },
   },
   {
     // The program's bridge functions, which emscripten links into the
@@ -48,7 +41,6 @@ export default [
         ExitStatus: 'readonly', quarndellixResume: 'readonly',
       },
     },
-    rules: { 'no-unused-vars': unusedVars },
   },
   {
     // Node: the tests, the benchmarks and the build's stamping script; the
@@ -58,6 +50,5 @@ export default [
       sourceType: 'module',
       globals: { ...globals.node, ...globals.browser },
     },
-    rules: { 'no-unused-vars': unusedVars },
   },
 ];

@@ -279,7 +279,7 @@
       quarndellix.lastSilence = { sources: audio.sources.size, time: audio.time() };
       for (const source of audio.sources) {
         source.onended = null;
-        try { source.stop(); } catch (e) { /* never started */ }
+        try { source.stop(); } catch { /* never started */ }
         source.disconnect();
       }
       audio.sources.clear();
