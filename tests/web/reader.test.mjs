@@ -4,7 +4,7 @@
 // when the Status button asks), every word of it logged as it is said.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { layout, notInFirefox, openGame, row, servedInBrowser, waitForStartMenu } from './site.mjs';
+import { layout, onlyInChromium, openGame, row, servedInBrowser, waitForStartMenu } from './site.mjs';
 import { BOOKS, path, positionNumber, startGame, waitForBoard } from './player.mjs';
 
 // What the live region says, each change in turn; and each push of bytes
@@ -41,7 +41,7 @@ const testament = (book) => (book > layout.lastOldTestamentBook ? 'New' : 'Old')
 const numberWords = (book) => `number ${positionNumber(book)} of the ${testament(book)} Testament`;
 
 test('the terminal has a role and a name, the tree holds the instructions, one live region', {
-  skip: notInFirefox('the accessibility tree comes from Chromium\'s DevTools protocol'),
+  skip: onlyInChromium('the accessibility tree comes from Chromium\'s DevTools protocol'),
 }, async () => {
   const { page } = session.browser;
   await openGame(page, session.server.url);
