@@ -315,8 +315,9 @@ class Page {
 }
 
 // The browser and all it runs on, started in turn; close() ends them in
-// the opposite order. initScripts is the file the tests' server injects.
-export async function launchWebKit({ viewport = { width: 1280, height: 720 } } = {}, initScripts) {
+// the opposite order. initScripts is the file the tests' server injects;
+// env is added to the environment of the driver and so of the browser.
+export async function launchWebKit({ viewport = { width: 1280, height: 720 }, env = {} } = {}, initScripts) {
   const stops = [];
   const close = async () => {
     while (stops.length > 0) await stops.pop()();
@@ -328,7 +329,7 @@ export async function launchWebKit({ viewport = { width: 1280, height: 720 } } =
     stops.push(bus.stop);
     const port = await freePort();
     const driverProcess = started('WebKitWebDriver', [`--port=${port}`], {
-      env: { ...process.env, DISPLAY: xvfb.display, DBUS_SESSION_BUS_ADDRESS: bus.address,
+      env: { ...process.env, ...env, DISPLAY: xvfb.display, DBUS_SESSION_BUS_ADDRESS: bus.address,
         NO_AT_BRIDGE: '1' },
     });
     stops.push(driverProcess.stop);
