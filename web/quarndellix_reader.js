@@ -17,6 +17,11 @@
 
   page.host.setAttribute('role', 'application');
   page.host.setAttribute('aria-roledescription', 'game');
+  // The focus is on the emulator's input field, whose name a screen reader
+  // says first: the game's, not the emulator's "Terminal input".
+  const input = page.host.querySelector('.xterm-helper-textarea');
+  input.setAttribute('aria-label', 'Quarndellix');
+  input.setAttribute('aria-roledescription', 'game');
 
   function say(text) {
     // A live region says a change: the same words again need a difference.
@@ -127,6 +132,16 @@
     return 'number ' + match[2] + ' of the ' + (match[1] ? 'New' : 'Old') + ' Testament';
   }
 
+  // The books a Beginner's wrong pick highlights, in the board's order: how
+  // many, and the first and the last of them, which the Screen region
+  // lists with the rest.
+  function highlightWords(names) {
+    const count = names.length + (names.length === 1 ? ' book' : ' books') + ' highlighted';
+    if (names.length === 1) return count + ': ' + names[0];
+    if (names.length === 2) return count + ': ' + names[0] + ' and ' + names[1];
+    return count + ', first ' + names[0] + ', last ' + names[names.length - 1];
+  }
+
   // What changed on the board from one look to the next, in words.
   function boardNews(before, now) {
     const news = [];
@@ -144,11 +159,8 @@
       if (/\d/.test(picked.before)) words += ': ' + numberWords(picked.before);
       const earlier = highlightedSlots(now.cells).filter(function (slot) {
         return slot !== before.cursor;
-      });
-      if (earlier.length > 0) {
-        words += '. To place before it: ' +
-          earlier.map(function (slot) { return now.cells[slot].name; }).join(', ');
-      }
+      }).map(function (slot) { return now.cells[slot].name; });
+      if (earlier.length > 0) words += '. ' + highlightWords(earlier);
       news.push(words + '.');
     }
     if (now.prompt && now.prompt !== before.prompt) news.push(now.prompt);
