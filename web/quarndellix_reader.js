@@ -80,9 +80,13 @@
     const stays = last && last.board && rows[0] === last.rows[0] &&
       rows[board.headingsRow - 1] === last.rows[board.headingsRow - 1];
     if (!takesPicks && !stays) return seen;
-    const cells = [null];
-    let cursor = 0;
-    for (let slot = 1; slot <= board.rows * board.columns; ++slot) {
+    // The grid's cells as the last look read them, while its rows stay as
+    // they were (the clock's tick changes only the figures).
+    const gridStays = last && last.board &&
+      rows.slice(0, board.rows).every(function (row, i) { return row === last.rows[i]; });
+    const cells = gridStays ? last.board.cells : [null];
+    let cursor = gridStays ? last.board.cursor : 0;
+    for (let slot = cells.length; slot <= board.rows * board.columns; ++slot) {
       const text = page.cellText(slot);
       cells.push(cellOf(text));
       if (cursor === 0 && page.holdsCursor(text)) cursor = slot;
@@ -117,13 +121,34 @@
     return lines;
   }
 
+  // The copy is brought up to date with the terminal's next frame, so that
+  // the page is laid out once for both (a change of the board's clock would
+  // otherwise cost two layouts a second); a page that draws no frames (a
+  // hidden tab) brings it up to date once it draws again.
+  let pending = null;
+  function copyLater(lines) {
+    if (pending === null) {
+      requestAnimationFrame(function () {
+        updateCopy(pending);
+        pending = null;
+      });
+    }
+    pending = lines;
+  }
+
+  // The copy's paragraphs, and the lines they hold: only a line that
+  // changed is written, and none is read back from the page.
+  const paragraphs = [];
+  const shown = [];
   function updateCopy(lines) {
-    const paragraphs = copy.children;
     lines.forEach(function (line, i) {
-      if (i >= paragraphs.length) copy.appendChild(document.createElement('p'));
-      if (paragraphs[i].textContent !== line) paragraphs[i].textContent = line;
+      if (i >= paragraphs.length) paragraphs.push(copy.appendChild(document.createElement('p')));
+      if (shown[i] !== line) paragraphs[i].textContent = shown[i] = line;
     });
-    while (paragraphs.length > lines.length) copy.lastChild.remove();
+    while (paragraphs.length > lines.length) {
+      paragraphs.pop().remove();
+      shown.pop();
+    }
   }
 
   // "N 3" is the third book of the New Testament, "20" the twentieth of the Old.
@@ -179,7 +204,7 @@
     if (last && text === lastText) return;
     const now = look(rows);
     const lines = linesOf(now);
-    updateCopy(lines);
+    copyLater(lines);
     let news;
     if (now.board && last && last.board) {
       news = boardNews(last.board, now.board);

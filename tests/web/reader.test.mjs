@@ -4,7 +4,7 @@
 // when the Status button asks), every word of it logged as it is said.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { layout, onlyInChromium, openGame, row, servedInBrowser, waitForStartMenu } from './site.mjs';
+import { eventually, layout, onlyInChromium, openGame, row, servedInBrowser, waitForStartMenu } from './site.mjs';
 import { BOOKS, LAST_SLOT, path, positionNumber, startGame, waitForBoard } from './player.mjs';
 
 // What the live region says, each change in turn; and each push of bytes
@@ -48,14 +48,18 @@ test('the terminal and its input have the game\'s name, the tree holds the instr
   const rows = await waitForStartMenu(page);
   await settled(page);
   const cdp = await page.context().newCDPSession(page);
-  const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+  // Each row, its runs of blanks as one as the tree has them, once the
+  // copy has caught up with the terminal's frame.
+  const shown = await eventually(page, async () => {
+    const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+    const found = nodes.filter((n) => !n.ignored);
+    const names = new Set(found.map((n) => n.name && n.name.value).filter(Boolean));
+    for (const text of rows.map((r) => r.trim().replace(/ +/g, ' ')).filter(Boolean)) {
+      assert.ok(names.has(text), `"${text}" in the tree`);
+    }
+    return found;
+  });
   await cdp.detach();
-  const shown = nodes.filter((n) => !n.ignored);
-  const names = new Set(shown.map((n) => n.name && n.name.value).filter(Boolean));
-  // Each row, its runs of blanks as one as the tree has them.
-  for (const text of rows.map((r) => r.trim().replace(/ +/g, ' ')).filter(Boolean)) {
-    assert.ok(names.has(text), `"${text}" in the tree`);
-  }
   const terminal = shown.find((n) => n.role.value === 'application');
   assert.equal(terminal && terminal.name.value, 'Quarndellix');
   // The field that has the focus is named for the game too.
@@ -74,17 +78,20 @@ test('the terminal and its input have the game\'s name, the tree holds the instr
 test('an arrow says the new book\'s name and nothing else; a right pick says its number', async () => {
   const { page } = session.browser;
   let board = await newGame(page);
-  // The board's text in the order of its slots, then the status rows.
-  const copy = await page.locator('#reader p').allTextContents();
+  // The board's text in the order of its slots, then the status rows, once
+  // the copy has caught up with the terminal's frame.
   const cells = [];
   for (let slot = 1; slot <= layout.gridRows * layout.gridColumns; ++slot) {
     if (board.cellText(slot).trim()) cells.push(board.cellText(slot).trim());
   }
-  assert.deepEqual(copy.slice(0, cells.length), cells);
   assert.equal(cells.length, 67);
-  const [figures, ...below] = copy.slice(cells.length);
-  assert.match(figures, /^\d+\s+66\s+0$/);
-  assert.deepEqual(below, [layout.headingsRow, 24].map((n) => row(board.rows, n).trim()));
+  await eventually(page, async () => {
+    const copy = await page.locator('#reader p').allTextContents();
+    assert.deepEqual(copy.slice(0, cells.length), cells);
+    const [figures, ...below] = copy.slice(cells.length);
+    assert.match(figures, /^\d+\s+66\s+0$/);
+    assert.deepEqual(below, [layout.headingsRow, 24].map((n) => row(board.rows, n).trim()));
+  });
   const cursor = board.cursorSlot();
   const step = cursor < 69 ? cursor + 1 : cursor - 1;
   await page.keyboard.press(cursor < 69 ? 'ArrowDown' : 'ArrowUp');
