@@ -168,8 +168,19 @@ after(async () => {
   if (session.folder && !process.env.QUARNDELLIX_KEEP) rmSync(session.folder, { recursive: true, force: true });
 });
 
-// The page's own words, as the live region takes them: the tests compare
-// Orca's with them.
+// Walks the cursor to the book in slot decoy, waits for Orca to say it,
+// and picks it: the game's first error. Resolves with what Orca says then.
+async function pickWrongly(page, board, decoy) {
+  const picked = board.nameAt(decoy);
+  for (const key of arrows(board.cursorSlot(), decoy)) await page.keyboard.press(key);
+  await waitForBoard(page, (b) => b.cursorSlot() === decoy, `the cursor on ${picked}`);
+  await waitForSpeech((u) => u.includes(picked), picked);
+  await page.keyboard.press('Space');
+  await waitForBoard(page, (b) => b.errors() === 1, 'the wrong pick');
+  return waitForSpeech((u) => /\bwrong\b/.test(u), '"wrong"');
+}
+
+// The words of a text.
 const words = (text) => text.split(/\s+/).filter(Boolean);
 
 test('Orca says the game\'s name on focus, a book on an arrow, a pick\'s number, Expert\'s "wrong", the status', { skip }, async () => {
@@ -213,12 +224,7 @@ test('Orca says the game\'s name on focus, a book on an arrow, a pick\'s number,
   // An Expert wrong pick: "wrong", and no number.
   const decoy = board.slotOf(1 + 1) === board.firstUnplaced() ? board.firstUnplaced() + 1 : board.firstUnplaced();
   const picked = board.nameAt(decoy);
-  for (const key of arrows(board.cursorSlot(), decoy)) await page.keyboard.press(key);
-  await waitForBoard(page, (b) => b.cursorSlot() === decoy, `the cursor on ${picked}`);
-  await waitForSpeech((u) => u.includes(picked), picked);
-  await page.keyboard.press('Space');
-  await waitForBoard(page, (b) => b.errors() === 1, 'the wrong pick');
-  said.expertWrong = await waitForSpeech((u) => /\bwrong\b/.test(u), '"wrong"');
+  said.expertWrong = await pickWrongly(page, board, decoy);
   const wrong = said.expertWrong.find((u) => /\bwrong\b/.test(u));
   assert.ok(wrong.includes(`${picked}, wrong`), wrong);
   assert.doesNotMatch(wrong.replace(picked, ''), /\bnumber\b|\d/, wrong);
@@ -248,12 +254,7 @@ test('Orca says a Beginner wrong pick in 25 words at most', { skip }, async () =
     if (BOOKS.indexOf(board.nameAt(slot)) > BOOKS.indexOf(board.nameAt(decoy))) decoy = slot;
   }
   const picked = board.nameAt(decoy);
-  for (const key of arrows(board.cursorSlot(), decoy)) await page.keyboard.press(key);
-  await waitForBoard(page, (b) => b.cursorSlot() === decoy, `the cursor on ${picked}`);
-  await waitForSpeech((u) => u.includes(picked), picked);
-  await page.keyboard.press('Space');
-  await waitForBoard(page, (b) => b.errors() === 1, 'the wrong pick');
-  const heard = await waitForSpeech((u) => /\bwrong\b/.test(u), '"wrong"');
+  const heard = await pickWrongly(page, board, decoy);
   const wrong = heard.find((u) => /\bwrong\b/.test(u));
   console.log(`Orca said, on a Beginner wrong pick: ${JSON.stringify(heard)}`);
   const book = BOOKS.indexOf(picked) + 1;
