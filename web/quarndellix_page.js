@@ -305,9 +305,10 @@
 
   // The command line without what shows the help screen: every slash that
   // is not followed by one of the game's option letters (B, E, I and O, as
-  // src/screens/start_up.cpp reads them), with the character after it.
+  // src/screens/start_up.cpp reads them), with the character after it,
+  // taken whole however many UTF-16 units it has.
   function withoutHelp(text) {
-    return text.replace(/\/(?![BEIO])[^/]?/gi, '');
+    return text.replace(/\/(?![BEIO])[^/]?/giu, '');
   }
 
   // The program's end: the final screen stays, a line below says so, and

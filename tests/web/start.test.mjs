@@ -32,6 +32,10 @@ test('after the help screen a key starts the game without what showed the help, 
     // A bad option: the same, and so are the options after it.
     { query: '/b/x%20/i', then: '?/b%20/i', mode: 'Intermediate' },
     { query: '/I/5/', then: '?/I', mode: 'Intermediate' },
+    // A character of two UTF-16 units after a slash goes whole.
+    { query: '/\u{1F600}', then: '', mode: 'Beginner' },
+    { query: '/%F0%9F%98%80', then: '', mode: 'Beginner' },
+    { query: '/E/\u{1D53C}', then: '?/E', mode: 'Expert' },
   ];
   for (const c of cases) {
     await openGame(page, session.server.url, c.query);
