@@ -88,6 +88,7 @@
     host: host,
     encoder: encoder,
     input: new Uint8Array(0),
+    pushes: 0,  // how many times input has come
     waiter: null,
     waited: false,  // whether the program has ever waited for input
     // Set by the program (pageBoardGeometry): where the board's cells stand.
@@ -100,6 +101,7 @@
     },
     push: function (bytes) {
       if (quarndellix.ended || bytes.length === 0) return;
+      ++page.pushes;
       const joined = new Uint8Array(page.input.length + bytes.length);
       joined.set(page.input);
       joined.set(bytes, page.input.length);
@@ -187,6 +189,27 @@
     idle: [],
     audio: null,
   };
+
+  // Keys that belong to the browser, which xterm.js then leaves alone: Tab
+  // and Shift+Tab move the focus through the page, so that the keyboard can
+  // always leave the game; and the browser's shortcuts that the game does
+  // not read (Ctrl+L, F6, Alt with a letter). A terminal sends Alt with a
+  // letter as ESC and the letter, which the game reads as those two keys;
+  // the page knows the Alt key, so Alt+D never reaches the game at all.
+  terminal.attachCustomKeyEventHandler(function (event) {
+    const ctrl = event.ctrlKey || event.metaKey;
+    return !((event.key === 'Tab' && !ctrl && !event.altKey) || event.key === 'F6' ||
+      (ctrl && !event.altKey && /^l$/i.test(event.key)) ||
+      (event.altKey && !ctrl && /^Key[A-Z]$/.test(event.code)));
+  });
+  // A press anywhere that is not a control (the margin, the status line)
+  // gives the terminal the keys, rather than the page's body. The screen
+  // reader's copy of the screen is left to its reading.
+  document.addEventListener('mousedown', function (event) {
+    if (event.target.closest('button, a, input, .reader, #terminal')) return;
+    event.preventDefault();
+    terminal.focus();
+  });
 
   terminal.onData(function (text) { page.push(encoder.encode(text)); });
   terminal.onBinary(function (text) {

@@ -183,6 +183,13 @@ export async function waitForScreen(page, test, what, timeout = 5000) {
 
 export const row = (rows, n) => rows[n - 1];
 
+// Resolves once the program waits with every byte taken and the screen
+// drawn, or has ended.
+export const settled = (page) => page.evaluate(() => new Promise((done) => {
+  window.Module.page.whenIdle(done);
+  const ended = setInterval(() => { if (window.quarndellix.ended) done(clearInterval(ended)); }, 10);
+}));
+
 // The start menu's prompt, on row 23 below the instructions.
 export const START_MENU = 'When ready, press <O>ption change, <R>eview or <G>ame.';
 // Waits until the start menu shows; resolves with the screen's rows.
