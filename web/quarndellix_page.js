@@ -1,11 +1,13 @@
 // The page around the program: the xterm.js terminal of 80 by 25 cells in
 // the PC's sixteen text colours, the input bytes it gathers for the
 // program, Web Audio for the tunes, what the page shows once the program has
-// ended, and what it says when the program cannot load. Parts of the page
-// that are not always there (the touch keys, quarndellix_touch.js) register
-// themselves on window.quarndellixParts before this script runs; each is
-// called with the page once the terminal is open. Cells are counted from 1,
-// as the terminal's mouse reports count them.
+// ended, and the keys and clicks that belong to the browser. Loaded by
+// quarndellix_loading.js, which owns the loading message and the notice
+// when the program cannot load. Parts of the page that are not always there
+// (the touch keys, quarndellix_touch.js) register themselves on
+// window.quarndellixParts before this script runs; each is called with the
+// page once the terminal is open. Cells are counted from 1, as the
+// terminal's mouse reports count them.
 'use strict';
 
 (function () {
@@ -29,37 +31,21 @@
   const room = document.getElementById('screen');
   const host = document.getElementById('terminal');
   const encoder = new TextEncoder();
+  const loading = window.quarndellixLoading;
 
   // The tests' view of the page: the terminal once the program runs, the
-  // end, why it did not load, and (when asked for before the page loads)
-  // what goes to Web Audio.
+  // end, and (when asked for before the page loads) what goes to Web Audio.
   const quarndellix = {
-    terminal: null, ended: false, exitStatus: null, failure: null,
+    terminal: null, ended: false, exitStatus: null,
     wakeUps: 0,  // how many times a wait for input has ended
     lastSilence: null,  // what the last silencing cut: sources, audio time
     audioLog: window.quarndellixRecordAudio ? [] : null,
   };
   window.quarndellix = quarndellix;
 
-  // The program did not load: the page says why, and how to play.
+  // The program did not load: the page says so.
   function fail(reason) {
-    if (quarndellix.failure !== null || quarndellix.ended) return;
-    quarndellix.failure = String(reason);
-    const notice = document.getElementById('notice');
-    const say = function (parts) {
-      const paragraph = document.createElement('p');
-      // Text, then code, then text again, and so on.
-      parts.forEach(function (part, i) {
-        const node = document.createElement(i % 2 === 1 ? 'code' : 'span');
-        node.textContent = part;
-        paragraph.appendChild(node);
-      });
-      notice.appendChild(paragraph);
-    };
-    say(['The game could not be loaded: ' + quarndellix.failure + '.']);
-    say(['To play, serve the folder of this page with any static web server, for instance ',
-      'make web-play', ' in the game\u2019s source tree, then open ', 'http://127.0.0.1:8000/', '.']);
-    notice.hidden = false;
+    if (!quarndellix.ended) loading.fail(reason);
   }
   if (!window.Terminal) {
     fail('the terminal emulator (xterm.js) did not load');
@@ -341,6 +327,7 @@
   function ended(exitStatus) {
     quarndellix.ended = true;
     quarndellix.exitStatus = exitStatus;
+    loading.done();
     // The program's end action has silenced its tunes; whatever is left, now.
     if (audio.sources.size > 0) audio.silence();
     terminal.scrollToTop();
@@ -381,21 +368,26 @@
     onRuntimeInitialized: started,
     onExit: ended,
     onAbort: fail,
+    // The WebAssembly the loading fetched, compiled as it comes where the
+    // server names its type.
+    instantiateWasm: function (imports, receive) {
+      loading.program.then(function (response) {
+        if (WebAssembly.instantiateStreaming &&
+            /^application\/wasm\b/.test(response.headers.get('Content-Type'))) {
+          return WebAssembly.instantiateStreaming(response, imports);
+        }
+        return response.arrayBuffer().then(function (bytes) {
+          return WebAssembly.instantiate(bytes, imports);
+        });
+      }).then(function (made) { receive(made.instance, made.module); }, fail);
+      return {};
+    },
   };
 
+  // The loading message stays until the program's first screen.
+  page.idle.push(loading.done);
   for (const part of window.quarndellixParts || []) part(page);
   fit();
   window.addEventListener('resize', fit);
   terminal.focus();
-  // Browsers refuse a page opened from a file the fetch of the program's
-  // WebAssembly, and keep the error from the page.
-  if (location.protocol === 'file:') {
-    fail('this page was opened from a file, and the browser lets such a page load no ' +
-      'WebAssembly; the game must come from a web server');
-    return;
-  }
-  const program = document.createElement('script');
-  program.src = 'quarndellix.js';
-  program.onerror = function () { fail('the game\u2019s program (quarndellix.js) did not load'); };
-  document.body.appendChild(program);
 })();
