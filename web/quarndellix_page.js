@@ -73,6 +73,8 @@
     terminal: terminal,
     host: host,
     encoder: encoder,
+    // Cells narrower than this many CSS pixels are too small to read.
+    narrowestCell: 7,
     input: new Uint8Array(0),
     pushes: 0,  // how many times input has come
     waiter: null,
@@ -205,7 +207,9 @@
   // The font size that fits the whole screen into the room the layout
   // leaves it: measured at one size and scaled, then stepped up while the
   // next size fits and down until it fits. Whole pixel sizes keep the
-  // glyphs sharp.
+  // glyphs sharp. Where the height allows only cells narrower than the
+  // narrowest readable one and the width has room, the cells are widened to
+  // it by spacing the letters.
   function fit() {
     const screen = host.querySelector('.xterm-screen');
     if (!screen) return;
@@ -216,6 +220,7 @@
       return box.width <= width && box.height <= height;
     };
     const set = function (size) { terminal.options.fontSize = size; };
+    terminal.options.letterSpacing = 0;
     let size = terminal.options.fontSize;
     const box = screen.getBoundingClientRect();
     if (box.width > 0 && box.height > 0) {
@@ -231,7 +236,14 @@
       size -= 1;
       set(size);
     }
-    const cellWidth = screen.getBoundingClientRect().width / columns;
+    let cellWidth = screen.getBoundingClientRect().width / columns;
+    if (cellWidth < page.narrowestCell) {
+      // xterm.js's DOM renderer adds the spacing in whole device pixels.
+      const ratio = window.devicePixelRatio || 1;
+      terminal.options.letterSpacing = Math.ceil((page.narrowestCell - cellWidth) * ratio);
+      if (fits()) cellWidth = screen.getBoundingClientRect().width / columns;
+      else terminal.options.letterSpacing = 0;
+    }
     for (const after of page.fitted) after(cellWidth);
   }
 
@@ -328,6 +340,7 @@
     quarndellix.ended = true;
     quarndellix.exitStatus = exitStatus;
     loading.done();
+    document.body.classList.add('ended');
     // The program's end action has silenced its tunes; whatever is left, now.
     if (audio.sources.size > 0) audio.silence();
     terminal.scrollToTop();
@@ -388,6 +401,9 @@
   page.idle.push(loading.done);
   for (const part of window.quarndellixParts || []) part(page);
   fit();
+  // At once as the window changes, and whenever else the layout changes
+  // the room (the touch keys, the device's keyboard).
   window.addEventListener('resize', fit);
+  new ResizeObserver(fit).observe(room);
   terminal.focus();
 })();

@@ -43,6 +43,10 @@ if (!['chromium', 'firefox'].includes(browserName)) {
 }
 // For a test that Firefox cannot run: the test's skip option, with why.
 export const notInFirefox = (why) => (browserName === 'firefox' ? `not in Firefox: ${why}` : false);
+// For a test that needs a touch screen on a phone's viewport, which
+// playwright-core emulates in Chromium alone: the test's skip option, with why.
+export const needsTouch = browserName === 'chromium' ? false
+  : `not in ${browserName}: playwright-core emulates no touch screen nor phone there`;
 
 function launch(profile, options, name) {
   if (name === 'firefox') {
