@@ -182,13 +182,14 @@
   page.touchTargets = touchTargets;
   page.touchTargetAt = targetAt;
 
-  // Picking by touch. A tap on a book away from the cursor moves the
-  // cursor onto it; a tap on the book under the cursor picks it. So a
-  // finger that lands a row off moves the cursor, in plain sight, and
-  // never picks a book that was not marked first. Both go to the game as
-  // its own keys (the arrows that walk the cursor there, SPACE), read
-  // against the board as it stands once the program has taken all earlier
-  // input.
+  // Picking by touch. A tap on a book moves the cursor onto it, and marks
+  // it; the next tap on the book it marked picks it, as long as nothing
+  // else has come to the game in between. A book the keys, the mouse or
+  // the game put the cursor on is only marked by a tap. So a finger that
+  // lands a row off, onto the cursor's book, marks it in plain sight and
+  // never picks it. Both go to the game as its own keys (the arrows that
+  // walk the cursor there, SPACE), read against the board as it stands
+  // once the program has taken all earlier input.
   // The arrows from one slot to another: whole grid columns, then slots;
   // every slot on the way lies between the two, in the unplaced area.
   function walk(from, to) {
@@ -200,10 +201,18 @@
     for (; from > to; --from) steps.push(...bytesOf.up);
     return Uint8Array.from(steps);
   }
+  let marked = null;  // { slot, pushes }: the last tap's book, and the input count after it
   function pickOrMark(target) {
     if (!picking() || !page.holdsBook(page.cellText(target))) return;
     const cursor = page.cursorSlot();
-    if (cursor > 0) page.push(cursor === target ? bytesOf.SPACE : walk(cursor, target));
+    if (cursor === 0) return;
+    if (cursor === target && marked && marked.slot === target && marked.pushes === page.pushes) {
+      marked = null;
+      page.push(bytesOf.SPACE);
+      return;
+    }
+    if (cursor !== target) page.push(walk(cursor, target));
+    marked = { slot: target, pushes: page.pushes };
   }
 
   // A tap anywhere but on a key or a cover: what it is for, once the

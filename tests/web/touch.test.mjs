@@ -1,12 +1,12 @@
 // A phone: a whole game by taps on the screen's prompts and books and the
-// page's keys alone, the device's keyboard never asked for; the device's
-// keyboard open on a page the browser shrinks; a screen too small; held
-// upright, the prompt to turn it.
+// page's keys alone, the device's keyboard never asked for; taps that land
+// a row off, which never pick; the device's keyboard open on a page the
+// browser shrinks; a screen too small; held upright, the prompt to turn it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { cellCentre, layout, needsTouch, openGame, servedInBrowser, slotColumn, slotRow,
+import { cellCentre, layout, needsTouch, openGame, servedInBrowser, settled, slotColumn, slotRow,
   waitForScreen, waitForStartMenu } from './site.mjs';
-import { BOOKS, path, waitForBoard } from './player.mjs';
+import { BOOKS, LAST_SLOT, path, waitForBoard } from './player.mjs';
 import { phone, screenBox, tapText } from './phone.mjs';
 
 const session = servedInBrowser(phone(640, 360));
@@ -114,6 +114,9 @@ test('a whole game by taps on the prompts, the books and the page\'s keys, the d
       await tapCell(page, target);
       board = await waitForBoard(page, (b) => b.cursorSlot() === target, `the cursor on ${BOOKS[wanted - 1]}`);
       assert.equal(board.booksToGo(), toGo, `the tap that moved the cursor onto ${BOOKS[wanted - 1]}`);
+    } else {
+      // On the book already, by the game: a tap marks it.
+      await tapCell(page, target);
     }
     // Taps on the heading and a placed book leave the cursor where it is,
     // so that the next tap picks.
@@ -141,6 +144,67 @@ test('a whole game by taps on the prompts, the books and the page\'s keys, the d
   await waitForScreen(page, showing('Quitting already? (Y/N): '), 'the quit prompt from a tap above <ESC>');
   assert.deepEqual(session.browser.errors, []);
 });
+
+// The book next to a slot in its grid column that is in the unplaced area:
+// below it, or else above it; 0 if neither.
+function besideInColumn(board, slot) {
+  const below = slotRow(slot) < layout.gridRows && slot + 1 <= LAST_SLOT ? slot + 1 : 0;
+  const above = slotRow(slot) > 1 && slot - 1 >= board.firstUnplaced() ? slot - 1 : 0;
+  return [below, above].find((s) => s > 0 && board.nameAt(s) !== '') || 0;
+}
+
+// A tap aimed at a book's name that lands 0.9 row towards the cursor's
+// book, next to it: it lands in the cursor's row, and picks nothing.
+async function tapARowOff(page, board, aimed, what) {
+  const cursor = board.cursorSlot();
+  const box = await screenBox(page);
+  const at = await cellCentre(page, slotRow(aimed), slotColumn(aimed) + layout.nameOffset + 1);
+  const y = at.y + Math.sign(slotRow(cursor) - slotRow(aimed)) * 0.9 * (box.height / 25);
+  const landed = await page.evaluate(([x, y]) => window.Module.page.slotOfCell(window.Module.page.cellAt(x, y)),
+    [at.x, y]);
+  assert.equal(landed, cursor, `${what}: the tap lands on the cursor's book`);
+  await page.touchscreen.tap(at.x, y);
+  await settled(page);
+  const after = await waitForBoard(page, () => true, 'the board');
+  assert.deepEqual([after.booksToGo(), after.errors(), after.cursorSlot()],
+    [board.booksToGo(), board.errors(), cursor], `${what}: picks nothing, the cursor stays`);
+}
+
+for (const [width, height] of [[844, 390], [740, 360]]) {
+  test(`${width}x${height}: a tap a row off, onto the book the keys or a pick left the cursor on, never picks; two taps do`, touch, async () => {
+    const { page } = session.browser;
+    await openAt(page, width, height, '/E');
+    await page.keyboard.press('g');
+    let board = await waitForBoard(page, (b) => b.onBoard() && b.cursorSlot() > 0, 'the board');
+    for (let trial = 1; trial <= 10; ++trial) {
+      // The cursor by the arrow keys next to the book to place next.
+      const wanted = board.nextBook();
+      const target = board.slotOf(wanted);
+      const next = besideInColumn(board, target);
+      assert.ok(next > 0, `trial ${trial}: no book beside ${BOOKS[wanted - 1]}`);
+      // Moved there by the keys, even when the last trial left it there:
+      // onto the book and back.
+      const away = board.cursorSlot() !== next ? [] : next > target ? ['ArrowUp', 'ArrowDown']
+        : ['ArrowDown', 'ArrowUp'];
+      for (const arrow of [...away, ...path(board.cursorSlot(), next)]) await page.keyboard.press(arrow);
+      board = await waitForBoard(page, (b) => b.cursorSlot() === next, `trial ${trial}: the cursor beside`);
+      await tapARowOff(page, board, target, `trial ${trial}, after the arrows`);
+      // Aimed well, a tap marks the book and the next picks it.
+      await tapCell(page, target);
+      board = await waitForBoard(page, (b) => b.cursorSlot() === target, `trial ${trial}: the cursor on it`);
+      await tapCell(page, target);
+      board = await waitForBoard(page, (b) => b.booksToGo() === 67 - wanted - 1 && b.cursorSlot() > 0,
+        `trial ${trial}: ${BOOKS[wanted - 1]} picked`);
+      // Right after the pick, a tap aimed at the book beside the cursor.
+      const beside = besideInColumn(board, board.cursorSlot());
+      assert.ok(beside > 0, `trial ${trial}: no book beside the cursor after the pick`);
+      await tapARowOff(page, board, beside, `trial ${trial}, after the pick`);
+    }
+    assert.equal(board.errors(), 0);
+    assert.deepEqual(session.browser.errors, []);
+    await sizeIs(page, 640, 360);
+  });
+}
 
 test('the device\'s keyboard open on a page the browser shrinks: the cells stay, the page scrolls to every key', touch, async () => {
   const { page } = session.browser;
