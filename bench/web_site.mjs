@@ -9,8 +9,11 @@
 // (median and 90th percentile of 20); the tab's main-thread busy time while
 // it idles on the start menu for 10 s, before and after a game with a wrong
 // pick's tune, and on the board beside a bare xterm.js page writing the
-// same clock row once a second; and, on an emulated phone (touch, 844x390
-// and 390x844), the font, the cells and the smallest on-page key.
+// same clock row once a second; and, on an emulated phone (touch) at each
+// size held sideways of the tests' table, at device scale 2 and 3, the font,
+// the cells and the smallest control (a key of the page, or a prompt's
+// touch area) on the start menu, the board and its quit prompt; and
+// upright, whether it is asked to turn.
 //
 //   node bench/web_site.mjs [board]   (make bench-web builds the site first;
 //                                      board: the board's figure alone)
@@ -20,6 +23,7 @@ import path from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { START_MENU, openBrowser, openGame, site, startServer, waitForStartMenu } from '../tests/web/site.mjs';
 import { path as arrowsBetween, startGame, waitForBoard } from '../tests/web/player.mjs';
+import { SIDEWAYS, controls, phone } from '../tests/web/phone.mjs';
 
 const quantile = (values, q) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -227,34 +231,51 @@ async function boardFigures(server) {
   }
 }
 
-// The cells and keys on an emulated phone held sideways, then upright.
+// The cells and controls on an emulated phone at each size held sideways,
+// then upright.
 async function phoneFigures(server) {
-  const phone = await openBrowser({ hasTouch: true, isMobile: true, viewport: { width: 844, height: 390 } },
-    'chromium');
-  try {
-    const { page } = phone;
-    await openGame(page, server.url);
-    for (const viewport of [{ width: 844, height: 390 }, { width: 390, height: 844 }]) {
-      await page.setViewportSize(viewport);
-      await page.waitForTimeout(200);
-      const f = await page.evaluate(() => {
-        const screen = document.querySelector('.xterm-screen').getBoundingClientRect();
-        const keys = [...document.querySelectorAll('.keys button')].map((b) => b.getBoundingClientRect());
-        return {
-          font: window.quarndellix.terminal.options.fontSize,
-          cell: [screen.width / 80, screen.height / 25], screen: [screen.width, screen.height],
-          keys: keys.length,
-          smallest: [Math.min(...keys.map((k) => k.width)), Math.min(...keys.map((k) => k.height))],
-          turn: !document.getElementById('turn').hidden,
-        };
-      });
-      console.log(`phone ${viewport.width}x${viewport.height}: font ${f.font} px, cells ` +
-        `${f.cell[0].toFixed(2)}x${f.cell[1].toFixed(2)} CSS px (screen ${f.screen.join('x')}), ` +
-        `${f.keys} keys, the smallest ${f.smallest.join('x')} CSS px` +
-        (f.turn ? '; the page asks to turn the phone' : ''));
+  const smallest = async (page, where, least) => {
+    const { keys, prompts } = await controls(page);
+    for (const k of keys) least.push({ ...k.box, what: `the key ${k.name} on ${where}` });
+    for (const p of prompts) least.push({ ...p.area, what: `the prompt ${JSON.stringify(p.key)} on ${where}` });
+  };
+  for (const scale of [2, 3]) {
+    const browser = await openBrowser(phone(844, 390, scale), 'chromium');
+    const { page } = browser;
+    try {
+      for (const [width, height] of [...SIDEWAYS, [390, 844]]) {
+        await page.setViewportSize({ width, height });
+        await openGame(page, server.url);
+        await waitForStartMenu(page);
+        const f = await page.evaluate(() => {
+          const screen = document.querySelector('.xterm-screen').getBoundingClientRect();
+          const terminal = window.quarndellix.terminal;
+          return { font: terminal.options.fontSize, spacing: terminal.options.letterSpacing,
+            cell: [screen.width / 80, screen.height / 25], turn: !document.getElementById('turn').hidden };
+        });
+        const least = [];
+        if (!f.turn) {
+          await smallest(page, 'the start menu', least);
+          await page.keyboard.press('g');
+          await waitForBoard(page, (b) => b.onBoard() && b.cursorSlot() > 0, 'the board');
+          await smallest(page, 'the board', least);
+          await page.keyboard.press('Escape');
+          await page.waitForFunction(() => window.Module.page.touchTargets().some((t) => t.key === 'y'));
+          await smallest(page, 'the quit prompt', least);
+        }
+        // The shortest side first, then the area.
+        const sides = (b) => [b.right - b.left, b.bottom - b.top];
+        const order = (b) => Math.min(...sides(b)) * 1e6 + sides(b)[0] * sides(b)[1];
+        const min = least.sort((a, b) => order(a) - order(b))[0];
+        console.log(`phone ${width}x${height} at scale ${scale}: font ${f.font} px` +
+          (f.spacing ? ` spaced ${f.spacing} device px` : '') +
+          `, cells ${f.cell[0].toFixed(2)}x${f.cell[1].toFixed(2)} CSS px` +
+          (min ? `, the smallest control ${(min.right - min.left).toFixed(1)}x${(min.bottom - min.top).toFixed(1)} ` +
+            `CSS px (${min.what})` : '') + (f.turn ? '; the page asks to turn the phone' : ''));
+      }
+    } finally {
+      await browser.close();
     }
-  } finally {
-    await phone.close();
   }
 }
 

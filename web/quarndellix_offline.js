@@ -5,12 +5,13 @@
 // of the page: quarndellix_page.js calls it once the terminal is open.
 'use strict';
 
-(window.quarndellixParts = window.quarndellixParts || []).push(function offline() {
+(window.quarndellixParts = window.quarndellixParts || []).push(function offline(page) {
   const served = location.protocol === 'https:' || location.protocol === 'http:';
   if (!('serviceWorker' in navigator) || !window.isSecureContext || !served) return;
-  // After the load, so that the worker's fetches of the site come after
-  // the page's own; a refusal leaves the page as it is, online only.
-  window.addEventListener('load', function () {
+  // Once the program first waits, so that the worker's fetches of the site
+  // come after the page's own; a refusal leaves the page as it is, online
+  // only.
+  page.whenIdle(function () {
     navigator.serviceWorker.register('service-worker.js').catch(function (error) {
       console.warn('No play without a network: ' + error);
     });

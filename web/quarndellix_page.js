@@ -1,11 +1,13 @@
 // The page around the program: the xterm.js terminal of 80 by 25 cells in
 // the PC's sixteen text colours, the input bytes it gathers for the
 // program, Web Audio for the tunes, what the page shows once the program has
-// ended, and what it says when the program cannot load. Parts of the page
-// that are not always there (the touch keys, quarndellix_touch.js) register
-// themselves on window.quarndellixParts before this script runs; each is
-// called with the page once the terminal is open. Cells are counted from 1,
-// as the terminal's mouse reports count them.
+// ended, and the keys and clicks that belong to the browser. Loaded by
+// quarndellix_loading.js, which owns the loading message and the notice
+// when the program cannot load. Parts of the page that are not always there
+// (the touch keys, quarndellix_touch.js) register themselves on
+// window.quarndellixParts before this script runs; each is called with the
+// page once the terminal is open. Cells are counted from 1, as the
+// terminal's mouse reports count them.
 'use strict';
 
 (function () {
@@ -29,37 +31,21 @@
   const room = document.getElementById('screen');
   const host = document.getElementById('terminal');
   const encoder = new TextEncoder();
+  const loading = window.quarndellixLoading;
 
   // The tests' view of the page: the terminal once the program runs, the
-  // end, why it did not load, and (when asked for before the page loads)
-  // what goes to Web Audio.
+  // end, and (when asked for before the page loads) what goes to Web Audio.
   const quarndellix = {
-    terminal: null, ended: false, exitStatus: null, failure: null,
+    terminal: null, ended: false, exitStatus: null,
     wakeUps: 0,  // how many times a wait for input has ended
     lastSilence: null,  // what the last silencing cut: sources, audio time
     audioLog: window.quarndellixRecordAudio ? [] : null,
   };
   window.quarndellix = quarndellix;
 
-  // The program did not load: the page says why, and how to play.
+  // The program did not load: the page says so.
   function fail(reason) {
-    if (quarndellix.failure !== null || quarndellix.ended) return;
-    quarndellix.failure = String(reason);
-    const notice = document.getElementById('notice');
-    const say = function (parts) {
-      const paragraph = document.createElement('p');
-      // Text, then code, then text again, and so on.
-      parts.forEach(function (part, i) {
-        const node = document.createElement(i % 2 === 1 ? 'code' : 'span');
-        node.textContent = part;
-        paragraph.appendChild(node);
-      });
-      notice.appendChild(paragraph);
-    };
-    say(['The game could not be loaded: ' + quarndellix.failure + '.']);
-    say(['To play, serve the folder of this page with any static web server, for instance ',
-      'make web-play', ' in the game\u2019s source tree, then open ', 'http://127.0.0.1:8000/', '.']);
-    notice.hidden = false;
+    if (!quarndellix.ended) loading.fail(reason);
   }
   if (!window.Terminal) {
     fail('the terminal emulator (xterm.js) did not load');
@@ -87,7 +73,10 @@
     terminal: terminal,
     host: host,
     encoder: encoder,
+    // Cells narrower than this many CSS pixels are too small to read.
+    narrowestCell: 7,
     input: new Uint8Array(0),
+    pushes: 0,  // how many times input has come
     waiter: null,
     waited: false,  // whether the program has ever waited for input
     // Set by the program (pageBoardGeometry): where the board's cells stand.
@@ -100,6 +89,7 @@
     },
     push: function (bytes) {
       if (quarndellix.ended || bytes.length === 0) return;
+      ++page.pushes;
       const joined = new Uint8Array(page.input.length + bytes.length);
       joined.set(page.input);
       joined.set(bytes, page.input.length);
@@ -188,6 +178,27 @@
     audio: null,
   };
 
+  // Keys that belong to the browser, which xterm.js then leaves alone: Tab
+  // and Shift+Tab move the focus through the page, so that the keyboard can
+  // always leave the game; and the browser's shortcuts that the game does
+  // not read (Ctrl+L, F6, Alt with a letter). A terminal sends Alt with a
+  // letter as ESC and the letter, which the game reads as those two keys;
+  // the page knows the Alt key, so Alt+D never reaches the game at all.
+  terminal.attachCustomKeyEventHandler(function (event) {
+    const ctrl = event.ctrlKey || event.metaKey;
+    return !((event.key === 'Tab' && !ctrl && !event.altKey) || event.key === 'F6' ||
+      (ctrl && !event.altKey && /^l$/i.test(event.key)) ||
+      (event.altKey && !ctrl && /^Key[A-Z]$/.test(event.code)));
+  });
+  // A press anywhere that is not a control (the margin, the status line)
+  // gives the terminal the keys, rather than the page's body. The screen
+  // reader's copy of the screen is left to its reading.
+  document.addEventListener('mousedown', function (event) {
+    if (event.target.closest('button, a, input, .reader, #terminal')) return;
+    event.preventDefault();
+    terminal.focus();
+  });
+
   terminal.onData(function (text) { page.push(encoder.encode(text)); });
   terminal.onBinary(function (text) {
     page.push(Uint8Array.from(text, function (c) { return c.charCodeAt(0) & 0xff; }));
@@ -196,7 +207,9 @@
   // The font size that fits the whole screen into the room the layout
   // leaves it: measured at one size and scaled, then stepped up while the
   // next size fits and down until it fits. Whole pixel sizes keep the
-  // glyphs sharp.
+  // glyphs sharp. Where the height allows only cells narrower than the
+  // narrowest readable one and the width has room, the cells are widened to
+  // it by spacing the letters.
   function fit() {
     const screen = host.querySelector('.xterm-screen');
     if (!screen) return;
@@ -207,6 +220,7 @@
       return box.width <= width && box.height <= height;
     };
     const set = function (size) { terminal.options.fontSize = size; };
+    terminal.options.letterSpacing = 0;
     let size = terminal.options.fontSize;
     const box = screen.getBoundingClientRect();
     if (box.width > 0 && box.height > 0) {
@@ -222,7 +236,14 @@
       size -= 1;
       set(size);
     }
-    const cellWidth = screen.getBoundingClientRect().width / columns;
+    let cellWidth = screen.getBoundingClientRect().width / columns;
+    if (cellWidth < page.narrowestCell) {
+      // xterm.js's DOM renderer adds the spacing in whole device pixels.
+      const ratio = window.devicePixelRatio || 1;
+      terminal.options.letterSpacing = Math.ceil((page.narrowestCell - cellWidth) * ratio);
+      if (fits()) cellWidth = screen.getBoundingClientRect().width / columns;
+      else terminal.options.letterSpacing = 0;
+    }
     for (const after of page.fitted) after(cellWidth);
   }
 
@@ -336,9 +357,10 @@
 
   // The command line without what shows the help screen: every slash that
   // is not followed by one of the game's option letters (B, E, I and O, as
-  // src/screens/start_up.cpp reads them), with the character after it.
+  // src/screens/start_up.cpp reads them), with the character after it,
+  // taken whole however many UTF-16 units it has.
   function withoutHelp(text) {
-    return text.replace(/\/(?![BEIO])[^/]?/gi, '');
+    return text.replace(/\/(?![BEIO])[^/]?/giu, '');
   }
 
   // The program's end: the final screen stays, a line below says so, and
@@ -348,6 +370,8 @@
   function ended(exitStatus) {
     quarndellix.ended = true;
     quarndellix.exitStatus = exitStatus;
+    loading.done();
+    document.body.classList.add('ended');
     // The program's end action has silenced its tunes; whatever is left, now.
     if (audio.sources.size > 0) audio.silence();
     terminal.scrollToTop();
@@ -388,21 +412,29 @@
     onRuntimeInitialized: started,
     onExit: ended,
     onAbort: fail,
+    // The WebAssembly the loading fetched, compiled as it comes where the
+    // server names its type.
+    instantiateWasm: function (imports, receive) {
+      loading.program.then(function (response) {
+        if (WebAssembly.instantiateStreaming &&
+            /^application\/wasm\b/.test(response.headers.get('Content-Type'))) {
+          return WebAssembly.instantiateStreaming(response, imports);
+        }
+        return response.arrayBuffer().then(function (bytes) {
+          return WebAssembly.instantiate(bytes, imports);
+        });
+      }).then(function (made) { receive(made.instance, made.module); }, fail);
+      return {};
+    },
   };
 
+  // The loading message stays until the program's first screen.
+  page.idle.push(loading.done);
   for (const part of window.quarndellixParts || []) part(page);
   fit();
+  // At once as the window changes, and whenever else the layout changes
+  // the room (the touch keys, the device's keyboard).
   window.addEventListener('resize', fit);
+  new ResizeObserver(fit).observe(room);
   terminal.focus();
-  // Browsers refuse a page opened from a file the fetch of the program's
-  // WebAssembly, and keep the error from the page.
-  if (location.protocol === 'file:') {
-    fail('this page was opened from a file, and the browser lets such a page load no ' +
-      'WebAssembly; the game must come from a web server');
-    return;
-  }
-  const program = document.createElement('script');
-  program.src = 'quarndellix.js';
-  program.onerror = function () { fail('the game\u2019s program (quarndellix.js) did not load'); };
-  document.body.appendChild(program);
 })();

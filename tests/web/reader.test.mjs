@@ -7,18 +7,14 @@ import assert from 'node:assert/strict';
 import { eventually, layout, onlyInChromium, openGame, row, servedInBrowser, waitForStartMenu } from './site.mjs';
 import { BOOKS, LAST_SLOT, path, positionNumber, startGame, waitForBoard } from './player.mjs';
 
-// What the live region says, each change in turn; and each push of bytes
-// for the program.
+// What the live region says, each change in turn.
 const session = servedInBrowser({}, async ({ context }) => {
   await context.addInitScript(() => {
     window.saidLog = [];
-    window.pushes = 0;
     document.addEventListener('DOMContentLoaded', () => {
       const spoken = document.getElementById('spoken');
       new MutationObserver(() => window.saidLog.push(spoken.textContent))
         .observe(spoken, { childList: true, characterData: true, subtree: true });
-      const push = window.Module.page.push;
-      window.Module.page.push = (bytes) => { ++window.pushes; push(bytes); };
     });
   });
 });
@@ -156,7 +152,7 @@ test('a wrong pick says the mode\'s hint: no number in Expert, the number, how m
 test('the Status button says the status, sends the game no key and gives the focus back', async () => {
   const { page } = session.browser;
   await newGame(page, '/I');
-  const pushes = await page.evaluate(() => window.pushes);
+  const pushes = await page.evaluate(() => window.Module.page.pushes);
   // As a screen reader's user reaches it: the focus on it, then Enter.
   await page.locator('#say-status').focus();
   await page.keyboard.press('Enter');
@@ -164,7 +160,7 @@ test('the Status button says the status, sends the game no key and gives the foc
   // No pick yet, so no percentage.
   assert.equal(log.length, 1, JSON.stringify(log));
   assert.match(log[0], /^TIME (\d+|\d+:\d\d), BOOKS TO GO 66, ERRORS 0\.$/);
-  assert.equal(await page.evaluate(() => window.pushes), pushes);
+  assert.equal(await page.evaluate(() => window.Module.page.pushes), pushes);
   assert.equal(await page.evaluate(() => document.activeElement.className), 'xterm-helper-textarea');
   assert.deepEqual(session.browser.errors, []);
 });

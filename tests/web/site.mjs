@@ -56,6 +56,10 @@ export const onlyInChromium = (why) => (browserName !== 'chromium' ? `only in Ch
 const initScripts = path.join(mkdtempSync(path.join(tmpdir(), 'quarndellix-init-')), 'init.js');
 writeFileSync(initScripts, '');
 process.on('exit', () => rmSync(path.dirname(initScripts), { recursive: true, force: true }));
+// For a test that needs a touch screen on a phone's viewport, which
+// playwright-core emulates in Chromium alone: the test's skip option, with why.
+export const needsTouch = browserName === 'chromium' ? false
+  : `not in ${browserName}: playwright-core emulates no touch screen nor phone there`;
 
 function launch(profile, options, name) {
   if (name === 'webkit') return launchWebKit(options, initScripts);
@@ -197,6 +201,13 @@ export async function waitForScreen(page, test, what, timeout = 5000) {
 }
 
 export const row = (rows, n) => rows[n - 1];
+
+// Resolves once the program waits with every byte taken and the screen
+// drawn, or has ended.
+export const settled = (page) => page.evaluate(() => new Promise((done) => {
+  window.Module.page.whenIdle(done);
+  const ended = setInterval(() => { if (window.quarndellix.ended) done(clearInterval(ended)); }, 10);
+}));
 
 // The start menu's prompt, on row 23 below the instructions.
 export const START_MENU = 'When ready, press <O>ption change, <R>eview or <G>ame.';

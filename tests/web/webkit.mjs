@@ -100,7 +100,8 @@ async function answering(url, driver) {
 const KEYS = {
   ArrowUp: Key.ARROW_UP, ArrowDown: Key.ARROW_DOWN, ArrowLeft: Key.ARROW_LEFT,
   ArrowRight: Key.ARROW_RIGHT, Enter: Key.ENTER, Escape: Key.ESCAPE, Space: ' ', Tab: Key.TAB,
-  Backspace: Key.BACK_SPACE,
+  Backspace: Key.BACK_SPACE, F6: Key.F6, Shift: Key.SHIFT, Control: Key.CONTROL, Alt: Key.ALT,
+  Meta: Key.META,
 };
 
 // Collects what the page reports as an error, as playwright's console and
@@ -170,6 +171,10 @@ class Page {
       move: (x, y, options) => this.move(x, y, options),
       down: () => this.act((actions) => actions.press()),
       up: () => this.act((actions) => actions.release()),
+      click: async (x, y) => {
+        await this.move(x, y);
+        await this.act((actions) => actions.press().release());
+      },
     };
   }
 
@@ -251,10 +256,15 @@ class Page {
     });
   }
 
+  // A key, or a chord as playwright names one ("Shift+Tab", "Alt+d"): the
+  // modifiers held down in order around the last key.
   press(key) {
     return this.serial(async () => {
-      const name = KEYS[key] || key;
-      await this.driver.actions().keyDown(name).keyUp(name).perform();
+      const names = (key.length > 1 ? key.split('+') : [key]).map((part) => KEYS[part] || part);
+      let actions = this.driver.actions();
+      for (const name of names) actions = actions.keyDown(name);
+      for (const name of names.reverse()) actions = actions.keyUp(name);
+      await actions.perform();
       await this.gatherErrors();
     });
   }
