@@ -32,7 +32,7 @@ CROSS_SETS = $(if $(CROSS_ARCH),cross)
 .DEFAULT_GOAL := build
 .PHONY: play build test unit check deps deps-test deps-package configure configure-test build-test \
         test-release test-noalsa sanitize sanitize-unit tsan fuzz bench install package format tidy clean \
-        deps-web web web-play test-web bench-web unit-tests test-cross test-clang cross-packages cross-package
+        deps-web web web-play test-web bench-web test-cross test-clang cross-packages cross-package
 
 deps:
 	@scripts/setup-deps build $(CROSS_SETS)
@@ -53,8 +53,9 @@ build: configure
 play: build
 	@$(BUILD)/src/quarndellix $(ARGS)
 
+# (No benchmarks in a cross build: Google Benchmark is the build machine's.)
 configure-test: deps-test
-	@$(CONFIGURE) $(PRESET) -DQUARNDELLIX_TESTS=ON -DQUARNDELLIX_BENCH=ON
+	@$(CONFIGURE) $(PRESET) -DQUARNDELLIX_TESTS=ON -DQUARNDELLIX_BENCH=$(if $(CROSS_ARCH),OFF,ON)
 
 # The game, the tests, the probes and the benchmarks.
 build-test: configure-test
@@ -99,19 +100,15 @@ test-noalsa: deps-test
 	@$(LOGGED) . cmake --build build/noalsa -j $(JOBS) --target unit_tests
 	@ctest --preset noalsa -j $(JOBS)
 
-# The game and the unit tests of PRESET alone, built and run: a cross
-# build's under qemu-user, which runs the target's binaries with the cross
-# compilers' libraries (no foreign dpkg architecture, no binfmt).
-unit-tests: deps-test
-	@$(CONFIGURE) $(PRESET) -DQUARNDELLIX_TESTS=ON
-	@$(LOGGED) . cmake --build $(BUILD) -j $(JOBS) --target quarndellix unit_tests
-	@ctest --preset $(PRESET) -j $(JOBS)
-
+# The unit tests and the game of the cross builds, and of the native clang
+# build. A cross build's tests run under qemu-user, which runs the target's
+# binaries with the cross compilers' libraries (no foreign dpkg
+# architecture, no binfmt).
 test-cross:
-	@for preset in $(CROSS_PRESETS); do $(MAKE) unit-tests PRESET=$$preset || exit 1; done
+	@for preset in $(CROSS_PRESETS); do $(MAKE) unit build PRESET=$$preset || exit 1; done
 
 test-clang:
-	@$(MAKE) unit-tests PRESET=clang
+	@$(MAKE) unit build PRESET=clang
 
 sanitize-unit: deps-test
 	@$(CONFIGURE) asan
