@@ -31,7 +31,13 @@ set(CMAKE_STRIP /usr/bin/${QUARNDELLIX_TRIPLET}-strip CACHE FILEPATH "The target
 
 # The target's binaries (the unit tests under ctest) run under qemu-user,
 # which finds the dynamic loader and the libraries in the cross sysroot.
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/${QUARNDELLIX_QEMU} -L /usr/${QUARNDELLIX_TRIPLET})
+# The loader would still read the build machine's /etc/ld.so.cache, which
+# names the target's own libraries once they are installed through
+# multiarch (`make cross-packages`): those, with the sysroot's loader,
+# hang the threads' first lock. LD_LIBRARY_PATH, read before the cache,
+# keeps every library to the sysroot (its /lib, seen through -L).
+set(CMAKE_CROSSCOMPILING_EMULATOR
+  /usr/bin/${QUARNDELLIX_QEMU} -L /usr/${QUARNDELLIX_TRIPLET} -E LD_LIBRARY_PATH=/lib)
 
 # Programs are the build machine's; headers and libraries are looked for
 # in the target's sysroot first, then in the build machine's /usr, whose
