@@ -22,19 +22,26 @@ CONFIGURE = scripts/configure
 # the tests keeps them when the game alone is built in it later.
 GAME_ONLY = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DQUARNDELLIX_TESTS=OFF -DQUARNDELLIX_BENCH=OFF)
 
+# The cross builds (cmake/cross/), GCC's and clang's: the target's Debian
+# architecture when PRESET is one of them. Building one needs the cross
+# set of scripts/setup-deps; packaging one, the target's libraries too.
+CROSS_PRESETS = arm64 armhf clang-arm64 clang-armhf
+CROSS_ARCH = $(patsubst clang-%,%,$(filter $(CROSS_PRESETS),$(PRESET)))
+CROSS_SETS = $(if $(CROSS_ARCH),cross)
+
 .DEFAULT_GOAL := build
 .PHONY: play build test unit check deps deps-test deps-package configure configure-test build-test \
         test-release test-noalsa sanitize sanitize-unit tsan fuzz bench install package format tidy clean \
-        deps-web web web-play test-web bench-web
+        deps-web web web-play test-web bench-web test-cross test-clang cross-packages cross-package
 
 deps:
-	@scripts/setup-deps build
+	@scripts/setup-deps build $(CROSS_SETS)
 
 deps-test:
 	@scripts/setup-deps build test
 
 deps-package:
-	@scripts/setup-deps build package
+	@scripts/setup-deps build package $(CROSS_SETS) $(if $(CROSS_ARCH),cross-package)
 
 configure: deps
 	@$(CONFIGURE) $(PRESET) $(GAME_ONLY)
@@ -46,8 +53,9 @@ build: configure
 play: build
 	@$(BUILD)/src/quarndellix $(ARGS)
 
+# (No benchmarks in a cross build: Google Benchmark is the build machine's.)
 configure-test: deps-test
-	@$(CONFIGURE) $(PRESET) -DQUARNDELLIX_TESTS=ON -DQUARNDELLIX_BENCH=ON
+	@$(CONFIGURE) $(PRESET) -DQUARNDELLIX_TESTS=ON -DQUARNDELLIX_BENCH=$(if $(CROSS_ARCH),OFF,ON)
 
 # The game, the tests, the probes and the benchmarks.
 build-test: configure-test
@@ -62,8 +70,10 @@ check: configure-test node_modules/.package-lock.json
 # release build; the browser version's tests; the unit tests of the build
 # without ALSA; the unit tests under the address and undefined-behaviour
 # sanitizers; the tune player's tests under ThreadSanitizer; and a short run
-# of every fuzz target. Every package it needs is installed (or named) first,
-# in one go.
+# of every fuzz target; the game and its unit tests built for arm64 and
+# armhf and run under qemu-user, with GCC and with clang; and the same
+# natively with clang. Every package it needs is installed (or named)
+# first, in one go.
 test:
 	@scripts/setup-deps build test web
 	@$(MAKE) check
@@ -73,6 +83,8 @@ test:
 	@$(MAKE) sanitize-unit
 	@$(MAKE) tsan
 	@$(MAKE) fuzz
+	@$(MAKE) test-cross
+	@$(MAKE) test-clang
 
 # The unit tests alone: the test programs of tests/ (GoogleTest), built and
 # run in seconds, without the end-to-end, packaging and tree checks.
@@ -87,6 +99,16 @@ test-noalsa: deps-test
 	@$(CONFIGURE) noalsa
 	@$(LOGGED) . cmake --build build/noalsa -j $(JOBS) --target unit_tests
 	@ctest --preset noalsa -j $(JOBS)
+
+# The unit tests and the game of the cross builds, and of the native clang
+# build. A cross build's tests run under qemu-user, which runs the target's
+# binaries with the cross compilers' libraries (no foreign dpkg
+# architecture, no binfmt).
+test-cross:
+	@for preset in $(CROSS_PRESETS); do $(MAKE) unit build PRESET=$$preset || exit 1; done
+
+test-clang:
+	@$(MAKE) unit build PRESET=clang
 
 sanitize-unit: deps-test
 	@$(CONFIGURE) asan
@@ -161,6 +183,22 @@ install: build
 # A Debian package of what install puts in place: $(BUILD)/quarndellix_*.deb.
 package: deps-package build
 	@$(LOGGED) 'package: .* generated' cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)
+
+# The Debian packages for arm64 and armhf, cross-compiled with GCC:
+# build/arm64/quarndellix_*_arm64.deb and build/armhf/quarndellix_*_armhf.deb,
+# each checked as the native one is (lintian, its files, the hardening of
+# its binary) and for its architecture. Their dependencies are read from
+# the target's libraries, which dpkg-shlibdeps finds only as packages of
+# that architecture: the cross-package set adds arm64 and armhf to dpkg's
+# architectures, saying so. Not part of `make test`; CI runs it after.
+cross-packages:
+	@for arch in arm64 armhf; do $(MAKE) cross-package PRESET=$$arch || exit 1; done
+
+cross-package: deps-package
+	@$(CONFIGURE) $(PRESET) -DQUARNDELLIX_TESTS=ON
+	@$(MAKE) package
+	@dpkg-deb -f $(BUILD)/quarndellix_*_$(CROSS_ARCH).deb Package Version Architecture Depends Recommends
+	@ctest --test-dir $(BUILD) --output-on-failure -R '^packaging\.'
 
 format: deps-test
 	@clang-format-19 -i $$(git ls-files '*.cpp' '*.h')

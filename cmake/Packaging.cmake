@@ -19,8 +19,20 @@ set(QUARNDELLIX_DIRECTORY_PERMISSIONS
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${QUARNDELLIX_DIRECTORY_PERMISSIONS})
 
 install(TARGETS quarndellix RUNTIME DESTINATION games)
-# `--strip` and the package strip as Debian does (cmake/strip-as-debian).
-set(CMAKE_STRIP ${PROJECT_SOURCE_DIR}/cmake/strip-as-debian CACHE FILEPATH "The strip of installing" FORCE)
+# `--strip` and the package strip as Debian does (cmake/strip-as-debian.in),
+# through the strip that CMake found for the compiler: the target's own
+# when cross-compiling (cmake/cross/debian.cmake names it), since the build
+# machine's cannot read an ARM binary. A build directory configured when the
+# wrapper lived in cmake/ has only the wrapper in its cache, and gets the
+# build machine's strip, which that wrapper called.
+if(NOT CMAKE_STRIP MATCHES "strip-as-debian$")
+  set(QUARNDELLIX_TARGET_STRIP ${CMAKE_STRIP} CACHE FILEPATH "The strip of the build's target")
+elseif(NOT QUARNDELLIX_TARGET_STRIP)
+  set(QUARNDELLIX_TARGET_STRIP strip CACHE FILEPATH "The strip of the build's target")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/strip-as-debian.in ${PROJECT_BINARY_DIR}/strip-as-debian @ONLY
+  FILE_PERMISSIONS ${QUARNDELLIX_DIRECTORY_PERMISSIONS})
+set(CMAKE_STRIP ${PROJECT_BINARY_DIR}/strip-as-debian CACHE FILEPATH "The strip of installing" FORCE)
 
 # Installing never builds the tests: `make install` and `make package` build
 # the game (and its compressed files) and no more.
@@ -74,6 +86,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Cross-compiled, the package is the target's (cmake/cross/ names its
+# Debian architecture), not the build machine's that cpack would take.
+if(CMAKE_CROSSCOMPILING AND QUARNDELLIX_DEBIAN_ARCH)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QUARNDELLIX_DEBIAN_ARCH})
+endif()
 # The game loads libasound at its first tune and plays silent without it, so
 # the library is recommended rather than found by the shared-library
 # dependencies (Debian 13's libasound2t64 provides libasound2).

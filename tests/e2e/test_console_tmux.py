@@ -28,13 +28,14 @@ class InTmux(unittest.TestCase):
     def tearDown(self):
         subprocess.run(self.tmux("kill-server"), env=self.env, stderr=subprocess.DEVNULL)
         # The server outlives its client's answer for a moment: gone only
-        # once /proc says so (or shows it dead, awaiting its reaper).
+        # once /proc says so (or shows it dead, awaiting its reaper). It may
+        # go between the open and the read, which then finds no process.
         deadline = time.monotonic() + 10
         while self.server_pid and time.monotonic() < deadline:
             try:
                 with open("/proc/%d/stat" % self.server_pid, "rb") as f:
                     stat = f.read()
-            except FileNotFoundError:
+            except (FileNotFoundError, ProcessLookupError):
                 return
             if stat[stat.rindex(b")") + 2:][:1] in (b"Z", b"X"):
                 return

@@ -47,7 +47,7 @@ TEST(ClockWait, EachWaitEndsAtTheClocksNextRewrite) {
       if (reads.size() == c.expected.size()) throw fakes::InputRanOut{};
     };
     EXPECT_FALSE(rig.select()) << c.name;
-    EXPECT_EQ(testing::PrintToString(reads), testing::PrintToString(c.expected)) << c.name;
+    EXPECT_EQ(reads, c.expected) << c.name;
   }
 }
 

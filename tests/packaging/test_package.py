@@ -37,6 +37,14 @@ COMPRESSED = {
 }
 
 
+# readelf's name of a binary's machine, and the Debian architecture built for it.
+DEBIAN_ARCHITECTURES = {
+    "Advanced Micro Devices X86-64": "amd64",
+    "AArch64": "arm64",
+    "ARM": "armhf",
+}
+
+
 def run(*command, **kwargs):
     return subprocess.run(command, check=True, capture_output=True, text=True, **kwargs)
 
@@ -168,6 +176,38 @@ class PackageTest(unittest.TestCase):
                 flags = command.get("command") or " ".join(command["arguments"])
                 self.assertRegex(flags, r"(^|\s)-D_FORTIFY_SOURCE=[23](\s|$)")
                 self.assertRegex(flags, r"(^|\s)-O[123s](\s|$)", "fortification needs optimising")
+
+    def test_architecture_is_the_binarys(self):
+        # A cross-compiled package is the target's, not the build machine's.
+        header = run("readelf", "-W", "-h", self.packaged("usr/games/quarndellix")).stdout
+        machine = re.search(r"^\s*Machine:\s*(.*?)\s*$", header, re.M).group(1)
+        architecture = DEBIAN_ARCHITECTURES.get(machine)
+        self.assertIsNotNone(architecture, "no Debian architecture known for " + machine)
+        self.assertEqual(self.control.get("Architecture"), architecture)
+        if architecture == "armhf":
+            self.assertIn("hard-float ABI", header)
+
+    def test_dependencies_are_the_packages_of_the_libraries_the_binary_needs(self):
+        # Each shared library the binary needs, as the package of the
+        # package's architecture that holds it (as on a system of that
+        # architecture), and nothing else: not a cross compiler's copy, nor
+        # the build machine's. The lowest versions come from those packages'
+        # symbols files, the same that a native build reads.
+        architecture = self.control["Architecture"]
+        dynamic = run("readelf", "-W", "-d", self.packaged("usr/games/quarndellix")).stdout
+        needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.*?)\]", dynamic)
+        self.assertNotEqual(needed, [])
+        owners = set()
+        for library in needed:
+            found = subprocess.run(["dpkg-query", "-S", "*/" + library],
+                                   capture_output=True, text=True).stdout
+            holders = {line.split(":")[0] for line in found.splitlines()
+                       if line.split(": ")[0].endswith(":" + architecture)
+                       and line.split(": ", 1)[1].split("/")[-1] == library}
+            self.assertEqual(len(holders), 1, "%s of %s is held by %r" % (library, architecture, holders))
+            owners |= holders
+        depends = {item.split()[0] for item in self.control.get("Depends", "").split(", ") if item}
+        self.assertEqual(depends, owners, self.control.get("Depends"))
 
     def test_control_fields(self):
         version = self.control.get("Version", "")

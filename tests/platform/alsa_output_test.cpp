@@ -3,6 +3,8 @@
 // land in the middle of the game's screen; and through ALSA's file device
 // the samples arrive as the generator renders them. Kept out of the
 // thread-sanitizer run, since sound-server libraries report false races there.
+// Under qemu-user (a cross build's tests) the target's libasound is not
+// there to play through, and the test that needs it says so as it skips.
 #include "platform/posix/alsa_output.h"
 
 #include "console/sound/queued_tune_player.h"
@@ -13,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -72,6 +76,16 @@ TEST(AlsaOutput, OpeningWritesNothingToStandardError) {
 }
 
 TEST(AlsaOutput, PlaysTunesThroughAnAlsaDevice) {
+  if (const char* emulator = std::getenv("QUARNDELLIX_EMULATOR")) {
+    void* library = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+      GTEST_SKIP() << "the target's libasound.so.2 cannot be loaded under " << emulator << " ("
+                   << ::dlerror()
+                   << "): the cross compilers' libraries have none; the test runs where the "
+                      "target's libasound2 is installed";
+    }
+    ::dlclose(library);
+  }
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("quarndellix-alsa-" + std::to_string(::getpid()) + ".raw"))
                                .string();

@@ -75,7 +75,7 @@ TEST(TunePlayback, ATuneQueuedWhileTheLastIsHeardFollowsItOnTheNextSample) {
     p.output->removeLimit();
     p.player->playTune(firstErrorTune);
     TestPeer::queue(*p.player).waitUntilPlayedOut();
-    const std::uint64_t firstEnd = totalSamples(partsOf({firstErrorTune}), playbackRate);
+    const std::size_t firstEnd = totalSamples(partsOf({firstErrorTune}), playbackRate);
     EXPECT_EQ(p.output->samples().size(), firstEnd) << "written past the end of the last part";
     EXPECT_EQ(p.output->idles(), 1);
 
@@ -83,15 +83,15 @@ TEST(TunePlayback, ATuneQueuedWhileTheLastIsHeardFollowsItOnTheNextSample) {
     p.player->playTune(lastErrorTune);
     TestPeer::queue(*p.player).waitUntilPlayedOut();
     const auto both = partsOf({firstErrorTune, lastErrorTune});
-    const std::uint64_t bothEnd = totalSamples(both, playbackRate);
+    const std::size_t bothEnd = totalSamples(both, playbackRate);
     auto heard = p.output->samples();
     ASSERT_EQ(heard.size(), bothEnd);
     EXPECT_EQ(heard, renderParts(both, playbackRate, 0, bothEnd));
     // The first tune's closing rest of one tick, then the second's first tone.
-    const std::uint64_t rest = firstEnd - ticksToSamples(16 * 3 + 15, playbackRate);
+    const std::size_t rest = firstEnd - samplesFor(16 * 3 + 15, playbackRate);
     EXPECT_EQ(rest, 82u);
     EXPECT_NE(heard[firstEnd - rest - 1], 0);
-    for (std::uint64_t i = firstEnd - rest; i < firstEnd; ++i) ASSERT_EQ(heard[i], 0) << i;
+    for (std::size_t i = firstEnd - rest; i < firstEnd; ++i) ASSERT_EQ(heard[i], 0) << i;
     EXPECT_NE(heard[firstEnd], 0) << "the second tune's first sample";
 
     // Run dry: the next tune starts afresh, in an epoch of its own.
@@ -129,7 +129,7 @@ TEST(TunePlayback, TheOutputStandsByOnceNothingHasSoundedForAWhile) {
     ASSERT_TRUE(p.clock.waitUntilWaiting(1, 5s));
     p.player->playTune(firstErrorTune);  // within the time: the device stays
     TestPeer::queue(*p.player).waitUntilPlayedOut();
-    const std::uint64_t end = p.output->samples().size();
+    const std::size_t end = p.output->samples().size();
     ASSERT_TRUE(p.clock.waitUntilWaiting(1, 5s));
     p.clock.advance(standByAfter - 1ms);
     ASSERT_TRUE(p.clock.waitUntilWaiting(1, 5s));

@@ -110,7 +110,7 @@ TEST_F(SoundMeasuredBySox, ErrorTunesLengthLevelAndPitch) {
     readTune(c.tune, settings, parts);
     std::uint64_t ticks = 0;
     for (const Note& n : c.notes) ticks += static_cast<std::uint64_t>(n.toneTicks + n.silenceTicks);
-    const std::uint64_t samples = ticksToSamples(ticks, rate);
+    const std::size_t samples = samplesFor(ticks, rate);
     const std::string wav = (directory_ / "tune.wav").string();
     ASSERT_TRUE(writeWav(wav, renderParts(parts, rate, 0, samples), rate)) << wav;
 

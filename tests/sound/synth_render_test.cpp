@@ -19,7 +19,7 @@ namespace {
 
 struct Placed {
   TunePart part;
-  std::uint64_t start, end;  // samples [start, end)
+  std::size_t start, end;  // samples [start, end), indices of the rendered samples
 };
 
 // Where each part must lie, from the running tick total.
@@ -27,9 +27,9 @@ std::vector<Placed> place(const std::vector<TunePart>& parts, unsigned rate) {
   std::vector<Placed> placed;
   std::uint64_t ticks = 0;
   for (const TunePart& p : parts) {
-    const std::uint64_t start = ticks * 2048 * rate / 1193182;
+    const auto start = static_cast<std::size_t>(ticks * 2048 * rate / 1193182);
     ticks += static_cast<std::uint64_t>(p.ticks);
-    placed.push_back({p, start, ticks * 2048 * rate / 1193182});
+    placed.push_back({p, start, static_cast<std::size_t>(ticks * 2048 * rate / 1193182)});
   }
   return placed;
 }
@@ -45,9 +45,9 @@ std::vector<TunePart> randomParts(std::mt19937& random, int count) {
 }
 
 // Sign changes between the nonzero samples of a stretch.
-int signChanges(const std::vector<std::int16_t>& s, std::uint64_t from, std::uint64_t to) {
+int signChanges(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to) {
   int changes = 0, last = 0;
-  for (std::uint64_t i = from; i < to; ++i) {
+  for (std::size_t i = from; i < to; ++i) {
     const int sign = (s[i] > 0) - (s[i] < 0);
     if (sign != 0 && last != 0 && sign != last) ++changes;
     if (sign != 0) last = sign;
@@ -65,7 +65,7 @@ TEST(SynthRendering, RandomPartsFallWhereTheTickTotalSays) {
       const Placed& p = placed[k];
       const std::uint64_t length = p.end - p.start;
       if (!p.part.isTone()) {
-        for (std::uint64_t i = p.start; i < p.end; ++i) {
+        for (std::size_t i = p.start; i < p.end; ++i) {
           ASSERT_EQ(samples[i], 0) << "rate " << rate << ": silence " << k << " [" << p.start
                                    << ", " << p.end << ") sounds at " << i;
         }
@@ -86,7 +86,7 @@ TEST(SynthRendering, RandomPartsFallWhereTheTickTotalSays) {
       EXPECT_NEAR(measured, cycles, 1.0) << "rate " << rate << ": tone " << k << " of "
                                          << p.part.frequency << " Hz, " << length << " samples";
     }
-    for (std::uint64_t i = placed.back().end; i < samples.size(); ++i) {
+    for (std::size_t i = placed.back().end; i < samples.size(); ++i) {
       ASSERT_EQ(samples[i], 0) << "rate " << rate << ": sound after the last part at " << i;
     }
   }
@@ -124,8 +124,8 @@ TEST(SynthRendering, LevelAndFadesOfATone) {
 
   struct Edge {
     const char* what;
-    std::uint64_t soundStart;  // first sample of the fade, counting inwards
-    int direction;             // +1 inwards from a start, -1 from an end
+    std::size_t soundStart;  // first sample of the fade, counting inwards
+    int direction;           // +1 inwards from a start, -1 from an end
     bool fades;
   };
   const Edge edges[] = {
@@ -139,8 +139,8 @@ TEST(SynthRendering, LevelAndFadesOfATone) {
   for (const Edge& e : edges) {
     int nearPeak = 0;
     for (std::size_t i = 0; i < fade; ++i) {
-      const auto at = static_cast<std::uint64_t>(static_cast<std::int64_t>(e.soundStart) +
-                                                 e.direction * static_cast<std::int64_t>(i));
+      const auto at = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(e.soundStart) +
+                                               e.direction * static_cast<std::ptrdiff_t>(i));
       const int level = std::abs(int{s[at]});
       nearPeak = std::max(nearPeak, level);
       if (e.fades) {
@@ -237,7 +237,7 @@ TEST(SynthRendering, ACutRampsTheToneDownFromWhereItStands) {
   const auto placed = place(parts, rate);
   struct Case {
     const char* what;
-    std::uint64_t at;   // the first sample after the cut
+    std::size_t at;     // the first sample after the cut
     int ramp;           // samples of the ramp
     double startLevel;  // of full level, where it starts from
   };

@@ -54,8 +54,8 @@ TEST(TuneQueue, ThirtyEightWaitAndTheNextAppendWaitsForTheSoundingPartToEnd) {
     auto extra = std::async(std::launch::async, [&] { queue.append(std::vector<TunePart>{last}); });
     ASSERT_TRUE(TestPeer::waitUntilAppendWaits(queue, 5s)) << "the 39th append did not wait";
     // ...through the last sample of the sounding part...
-    const std::uint64_t end = ticksToSamples(15, rate);
-    step(synth, queue, end - 1 - synth.position());
+    const std::size_t end = samplesFor(15, rate);
+    step(synth, queue, end - 1 - static_cast<std::size_t>(synth.position()));
     ASSERT_EQ(synth.position(), end - 1);
     EXPECT_FALSE(readyWithin(extra, 0ms)) << "released before the sounding part ended";
     EXPECT_EQ(TestPeer::size(queue), 38u);
@@ -104,7 +104,7 @@ TEST(TuneQueue, ATuneQueuedWhileAnotherSoundsFollowsOnTheNextSample) {
   both.insert(both.end(), second.begin(), second.end());
   EXPECT_EQ(heard, renderParts(both, rate, 0, heard.size()));
   // The second tune's first tone starts exactly where the first tune's tick total ends.
-  const std::uint64_t joint = ticksToSamples(32, rate);
+  const std::size_t joint = samplesFor(32, rate);
   EXPECT_EQ(heard[joint - 1], 0) << "the first tune's closing silence";
   EXPECT_NE(heard[joint], 0) << "the second tune's first sample";
 }

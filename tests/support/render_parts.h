@@ -25,11 +25,17 @@ inline std::vector<TunePart> partsOf(std::initializer_list<std::string_view> tun
   return parts;
 }
 
+// The samples that ticks last, as a count or an index of rendered samples:
+// a test renders seconds of sound, which a 32-bit size_t holds many times.
+inline std::size_t samplesFor(std::uint64_t ticks, unsigned rate) {
+  return static_cast<std::size_t>(ticksToSamples(ticks, rate));
+}
+
 // Samples from the first part's start to the last part's end.
-inline std::uint64_t totalSamples(const std::vector<TunePart>& parts, unsigned rate) {
+inline std::size_t totalSamples(const std::vector<TunePart>& parts, unsigned rate) {
   std::uint64_t ticks = 0;
   for (const TunePart& part : parts) ticks += static_cast<std::uint64_t>(part.ticks);
-  return ticksToSamples(ticks, rate);
+  return samplesFor(ticks, rate);
 }
 
 // The samples firstSample to firstSample + count of parts played from sample

@@ -55,8 +55,8 @@ struct RunEnd {
   Way way;
   int status = 0;
 
-  friend bool operator==(const RunEnd& end, int status) {
-    return end.way == Way::ProgramEnded && end.status == status;
+  friend bool operator==(const RunEnd& end, int exitStatus) {
+    return end.way == Way::ProgramEnded && end.status == exitStatus;
   }
   friend std::ostream& operator<<(std::ostream& out, const RunEnd& end) {
     switch (end.way) {

@@ -224,7 +224,8 @@ class AlsaOutput final : public sound::SoundOutput {
     snd_pcm_sframes_t delay = 0;
     while (alsa().pcmState(pcm_) == SND_PCM_STATE_RUNNING && alsa().pcmDelay(pcm_, &delay) == 0 &&
            delay > 0 && std::chrono::steady_clock::now() < giveUpAt) {
-      const auto left = std::chrono::microseconds(delay * 1000000 / rate_);
+      // In 64 bits: a 32-bit long overflows past 2147 frames of delay.
+      const auto left = std::chrono::microseconds(std::int64_t{delay} * 1000000 / rate_);
       std::this_thread::sleep_for(std::min<std::chrono::microseconds>(left, drainStep));
     }
     alsa().pcmDrop(pcm_);

@@ -29,6 +29,7 @@
 #include <array>
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,7 +77,7 @@ void forEachDeathSignal(Action action) {
 
 // How long the signal path may wait on a terminal that takes its bytes
 // slowly; one that takes none gets what fits, and the process ends anyway.
-constexpr long signalWriteNanoseconds = 100'000'000;
+constexpr std::int64_t signalWriteNanoseconds = 100'000'000;
 
 // CAN ends any sequence the program was cut off in the middle of, so that
 // the reset that follows is read as a sequence of its own.
@@ -127,11 +128,12 @@ void writeAll(const char* bytes, std::size_t length) {
   }
 }
 
-long nanosecondsSince(const timespec& start) {
+// In 64 bits: a 32-bit long holds no more than 2.1 s of nanoseconds.
+std::int64_t nanosecondsSince(const timespec& start) {
   timespec now{};
   // CLOCK_MONOTONIC always exists and now is writable: this cannot fail.
   (void)::clock_gettime(CLOCK_MONOTONIC, &now);
-  return (now.tv_sec - start.tv_sec) * 1'000'000'000L + (now.tv_nsec - start.tv_nsec);
+  return std::int64_t{now.tv_sec - start.tv_sec} * 1'000'000'000 + (now.tv_nsec - start.tv_nsec);
 }
 
 // Async-signal-safe, and bounded: the terminal is written without blocking,
@@ -155,7 +157,7 @@ void writeWithoutWaiting(const char* const* parts, const std::size_t* lengths, i
       // errno is read before clock_gettime, which may change it.
       const int error = n < 0 ? errno : 0;
       if (error == EINTR) continue;
-      const long waited = nanosecondsSince(start);
+      const std::int64_t waited = nanosecondsSince(start);
       if (error == EAGAIN && waited < signalWriteNanoseconds) {
         pollfd p{.fd = STDOUT_FILENO, .events = POLLOUT, .revents = 0};
         ::poll(&p, 1, static_cast<int>((signalWriteNanoseconds - waited) / 1'000'000 + 1));

@@ -8,6 +8,10 @@
 
 namespace platform {
 
+// The time of day is read through time_t, whose 32 bits end in January
+// 2038; a 32-bit system builds with a 64-bit one (CMakeLists.txt).
+static_assert(sizeof(time_t) >= 8, "time_t must have 64 bits: build with -D_TIME_BITS=64");
+
 namespace {
 double steadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
