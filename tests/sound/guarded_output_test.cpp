@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <future>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -64,6 +66,7 @@ struct DeviceSide {
   unsigned rate = playbackRate;
   bool missing = false;                            // the factory finds no device
   std::atomic<std::size_t> failsAfter = SIZE_MAX;  // frames taken before the device fails
+  std::atomic<bool> noThreads = false;             // no thread can be made
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -128,9 +131,15 @@ struct GuardedPlayer {
   void start() {
     auto owned = std::make_unique<GuardedOutput>(
         factoryOf(side),
-        [s = side] {
-          std::lock_guard lock(s->mutex);
-          s->hookRanOn = std::this_thread::get_id();
+        [s = side](std::function<void()> body) {
+          if (s->noThreads) throw std::system_error(EAGAIN, std::generic_category());
+          return std::thread([s, body = std::move(body)] {
+            {
+              std::lock_guard lock(s->mutex);
+              s->hookRanOn = std::this_thread::get_id();
+            }
+            body();
+          });
         },
         clock);
     output = owned.get();
@@ -363,6 +372,74 @@ TEST(GuardedOutput, AHealthyDeviceGetsEveryCallOnAThreadOfItsOwn) {
     p.player.reset();
     std::lock_guard lock(p.side->mutex);
     EXPECT_TRUE(p.side->closed) << "the device outlived the output";
+  });
+}
+
+// However long a device stalls, one thread at most is stuck in it: a retry
+// while the thread of the device given up is still stuck in its open or in
+// a write makes no new device, and the tunes go on in paced silence; once
+// that thread is free and has closed the device, the next retry makes one.
+TEST(GuardedOutput, AtMostOneThreadIsStuckInADeviceHoweverLongItStalls) {
+  struct Case {
+    const char* what;
+    bool openStuck;  // else a write is
+  };
+  for (const Case& c : {Case{"stuck open", true}, Case{"stuck write", false}}) {
+    withinTimeLimit(c.what, 60s, [&] {
+      GuardedPlayer p;
+      p.side->openHeld = c.openStuck;
+      if (!c.openStuck) p.side->recording.limitTo(playbackPeriodFrames);
+      p.start();
+      p.player->playTune(lastErrorTune);
+      if (c.openStuck) {
+        ASSERT_TRUE(p.side->waitUntil(10s, [&] { return p.side->openings == 1; })) << c.what;
+      } else {
+        ASSERT_TRUE(p.side->recording.waitUntilHeldBack(10s)) << c.what;
+      }
+      ASSERT_TRUE(p.clock.waitUntilWaiting(1, 10s)) << c.what;
+      p.clock.advance(giveUpAfter);
+      TestPeer::queue(*p.player).waitUntilPlayedOut();
+      ASSERT_TRUE(TestPeer::silent(*p.output)) << c.what;
+      for (int retry = 0; retry < 4; ++retry) {
+        p.clock.advance(retryAfter);
+        const Clock::Time before = p.clock.now();
+        p.playOut(firstErrorTune);
+        EXPECT_TRUE(TestPeer::silent(*p.output)) << c.what << ", retry " << retry;
+        EXPECT_NEAR(seconds(p.clock.now() - before), secondsOf(firstErrorTune), 0.001) << c.what;
+        EXPECT_EQ(p.openings(), 1) << c.what << ": a new device beside the stuck one";
+      }
+      p.side->recording.removeLimit();
+      p.side->releaseOpen();
+      EXPECT_TRUE(p.side->waitUntil(10s, [&] { return p.side->closed; })) << c.what;
+      const std::size_t heard = p.side->recording.samples().size();
+      p.clock.advance(retryAfter);
+      p.playOut(firstErrorTune);
+      EXPECT_FALSE(TestPeer::silent(*p.output)) << c.what;
+      EXPECT_EQ(p.openings(), 2) << c.what;
+      EXPECT_EQ(p.side->recording.samples().size(), heard + samplesOf(firstErrorTune)) << c.what;
+    });
+  }
+}
+
+// A thread that cannot be made (the process at its limit of threads or of
+// memory) is a missing device: paced silence, no exception, and the first
+// tune after the backoff tries again.
+TEST(GuardedOutput, ADeviceThreadThatCannotBeMadeLeavesPacedSilence) {
+  withinTimeLimit("no thread", 60s, [] {
+    GuardedPlayer p;
+    p.side->noThreads = true;
+    p.start();
+    const Clock::Time start = p.clock.now();
+    p.playOut(lastErrorTune);
+    EXPECT_TRUE(TestPeer::silent(*p.output));
+    EXPECT_NEAR(seconds(p.clock.now() - start), secondsOf(lastErrorTune), 0.001);
+    EXPECT_EQ(p.openings(), 0);
+
+    p.side->noThreads = false;
+    p.clock.advance(retryAfter);
+    p.playOut(firstErrorTune);
+    EXPECT_FALSE(TestPeer::silent(*p.output));
+    EXPECT_EQ(p.side->recording.samples().size(), samplesOf(firstErrorTune));
   });
 }
 

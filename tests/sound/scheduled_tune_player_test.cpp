@@ -194,10 +194,6 @@ class StillClock final : public Clock {
  public:
   Time now() override { return Time(0); }
   void sleepUntil(Time) override { ++sleeps; }
-  bool waitUntil(std::unique_lock<std::mutex>&, std::condition_variable&, Time,
-                 const std::function<bool()>& ready) override {
-    return ready();
-  }
   int sleeps = 0;
 };
 

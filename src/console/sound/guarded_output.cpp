@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <span>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -31,14 +31,17 @@ struct GuardedOutput::Shared {
   bool abandoned = false;             // the output wants nothing more
   bool finished = false;              // the thread has closed the device
   std::uint64_t progress = 0;         // counts the open and every call done
+  // The output's: the progress it last saw, and until when it waits for more.
+  std::uint64_t progressSeen = 0;
+  Clock::Time deadline{0};
 
   // The call handed over has been carried out, or there is no device.
   bool callDone() const { return failed || (opened && call == Call::None); }
 };
 
-GuardedOutput::GuardedOutput(Factory open, std::function<void()> onThreadStart, Clock& clock)
+GuardedOutput::GuardedOutput(Factory open, ThreadStarter startThread, WaitingClock& clock)
     : open_(std::move(open)),
-      onThreadStart_(std::move(onThreadStart)),
+      startThread_(std::move(startThread)),
       clock_(clock),
       silence_(clock) {}
 
@@ -53,23 +56,39 @@ GuardedOutput::~GuardedOutput() {
 }
 
 void GuardedOutput::startDevice() {
+  if (abandoned_) {
+    const std::lock_guard lock(abandoned_->mutex);
+    if (!abandoned_->finished) {
+      fallSilent(State::GivenUp);
+      return;
+    }
+  }
+  abandoned_.reset();
+  auto shared = std::make_shared<Shared>();
+  shared->deadline = clock_.after(giveUpAfter);  // for the open
+  try {
+    // Detached: it may be stuck in the device's code for good, and ends on
+    // its own once that returns.
+    startThread_([shared, open = open_, rate = silence_.rate()] {
+      runDevice(shared, open, rate);
+    }).detach();
+  } catch (const std::system_error&) {
+    fallSilent(State::Missing);
+    return;
+  }
+  shared_ = std::move(shared);
   state_ = State::Device;
-  shared_ = std::make_shared<Shared>();
-  // Detached: it may be stuck in the device's code for good, and ends on its
-  // own once that returns.
-  std::thread([shared = shared_, open = open_, onStart = onThreadStart_, rate = silence_.rate()] {
-    runDevice(shared, open, onStart, rate);
-  }).detach();
 }
 
-void GuardedOutput::fallSilent(State state) const {
+void GuardedOutput::fallSilent(State state) {
   state_ = state;
   retryAt_ = clock_.after(retryAfter);
 }
 
 void GuardedOutput::write(std::span<const std::int16_t> samples) {
   const bool runStarts = std::exchange(runStarts_, false);
-  if (!shared_ || (state_ != State::Device && runStarts && clock_.now() >= retryAt_)) {
+  if ((!shared_ && state_ == State::Device) ||
+      (state_ != State::Device && runStarts && clock_.now() >= retryAt_)) {
     startDevice();
   }
   if (state_ == State::Device) {
@@ -85,9 +104,12 @@ void GuardedOutput::idle() {
   endRun(Call::Idle, &NullOutput::idle);
 }
 
+// A device that is stuck or missing sounds nothing; the next call that
+// is not a query goes on in silence.
 bool GuardedOutput::sounding() const {
   if (state_ != State::Device) return silence_.sounding();
-  return shared_ && onDevice(Call::Sounding).value_or(false);
+  bool answer = false;
+  return shared_ && carryOut(Call::Sounding, {}, &answer) == Outcome::Done && answer;
 }
 
 void GuardedOutput::drain() {
@@ -107,42 +129,61 @@ void GuardedOutput::endRun(Call call, void (NullOutput::*silent)()) {
   }
 }
 
-std::optional<bool> GuardedOutput::onDevice(Call call,
-                                            std::span<const std::int16_t> samples) const {
+bool GuardedOutput::onDevice(Call call, std::span<const std::int16_t> samples) {
+  switch (carryOut(call, samples)) {
+    case Outcome::Done:
+      return true;
+    case Outcome::Missing:
+      fallSilent(State::Missing);
+      return false;
+    case Outcome::Stuck:
+      break;
+  }
+  {
+    const std::lock_guard lock(shared_->mutex);
+    shared_->abandoned = true;
+    shared_->changed.notify_all();
+  }
+  abandoned_ = shared_;
+  fallSilent(State::GivenUp);
+  return false;
+}
+
+GuardedOutput::Outcome GuardedOutput::carryOut(Call call, std::span<const std::int16_t> samples,
+                                               bool* answer) const {
   Shared& shared = *shared_;
   std::unique_lock lock(shared.mutex);
+  // Waits until the call handed over is done, while the device gets on.
+  const auto waitForDevice = [&] {
+    while (!shared.callDone()) {
+      if (shared.progress != shared.progressSeen) {
+        shared.progressSeen = shared.progress;
+        shared.deadline = clock_.after(giveUpAfter);
+      }
+      // Two references: small enough for std::function to hold without
+      // allocating, once a block.
+      const bool moved = clock_.waitUntil(lock, shared.changed, shared.deadline, [&shared] {
+        return shared.callDone() || shared.progress != shared.progressSeen;
+      });
+      if (!moved) return false;
+    }
+    return true;
+  };
+  if (!waitForDevice()) return Outcome::Stuck;  // a call a query left there
+  if (shared.failed) return Outcome::Missing;
   if (call == Call::Write) shared.samples.assign(samples.begin(), samples.end());
   shared.call = call;
+  shared.progressSeen = shared.progress;
+  shared.deadline = clock_.after(giveUpAfter);
   shared.changed.notify_all();
-  std::uint64_t seen = shared.progress;
-  Clock::Time deadline = clock_.after(giveUpAfter);
-  while (!shared.callDone()) {
-    // Two references: small enough for std::function to hold without
-    // allocating, once a block.
-    const bool moved = clock_.waitUntil(lock, shared.changed, deadline, [&shared, &seen] {
-      return shared.callDone() || shared.progress != seen;
-    });
-    if (!moved) {
-      shared.abandoned = true;
-      shared.changed.notify_all();
-      fallSilent(State::GivenUp);
-      return std::nullopt;
-    }
-    if (shared.progress != seen) {
-      seen = shared.progress;
-      deadline = clock_.after(giveUpAfter);
-    }
-  }
-  if (shared.failed) {
-    fallSilent(State::Missing);
-    return std::nullopt;
-  }
-  return shared.answer;
+  if (!waitForDevice()) return Outcome::Stuck;
+  if (shared.failed) return Outcome::Missing;
+  if (answer != nullptr) *answer = shared.answer;
+  return Outcome::Done;
 }
 
 void GuardedOutput::runDevice(const std::shared_ptr<Shared>& shared, const Factory& open,
-                              const std::function<void()>& onThreadStart, unsigned rate) {
-  if (onThreadStart) onThreadStart();
+                              unsigned rate) {
   std::unique_ptr<SoundOutput> device = open();
   // Playback renders at its own rate; a device at another would play every
   // tune off pitch.

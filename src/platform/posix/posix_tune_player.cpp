@@ -15,19 +15,26 @@
 
 namespace platform {
 
+namespace {
+
+// The one way the sound threads start, playback's and each device's: a
+// thread inherits the mask of the thread that starts it, so the signals are
+// blocked around the start, whatever the starting thread's own mask; the
+// threads the sound libraries start from a device's thread inherit it too.
+std::thread startSoundThread(std::function<void()> body) {
+  const AsyncSignalsBlocked blocked;
+  return std::thread([body = std::move(body)] {
+    setUpAlternateStack();
+    body();
+  });
+}
+
+}  // namespace
+
 std::unique_ptr<sound::QueuedTunePlayer> makeTunePlayer() {
-  // A thread inherits the mask of the thread that starts it: the device's
-  // threads, started by playback, inherit this one.
-  auto startThread = [](std::function<void()> body) {
-    const AsyncSignalsBlocked blocked;
-    return std::thread([body = std::move(body)] {
-      setUpAlternateStack();
-      body();
-    });
-  };
   return std::make_unique<sound::QueuedTunePlayer>(
-      std::make_unique<sound::GuardedOutput>(openSoundDevice, setUpAlternateStack),
-      sound::steadyClock(), sound::QueuedTunePlayer::defaultStandByAfter, startThread);
+      std::make_unique<sound::GuardedOutput>(openSoundDevice, startSoundThread),
+      sound::steadyClock(), sound::QueuedTunePlayer::defaultStandByAfter, startSoundThread);
 }
 
 }  // namespace platform

@@ -3,10 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <functional>
-#include <mutex>
 #include <span>
 
 #include "console/sound/clock.h"
@@ -57,11 +54,6 @@ void WebAudioSink::sleepUntil(Time t) {
   if (left <= Time(0)) return;
   // Whole milliseconds, at least one, so that the wait always yields.
   pageSleep(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()) + 1);
-}
-
-bool WebAudioSink::waitUntil(std::unique_lock<std::mutex>&, std::condition_variable&, Time,
-                             const std::function<bool()>& ready) {
-  return ready();
 }
 
 }  // namespace platform
