@@ -48,7 +48,7 @@ class GuardedProbe(Probe):
 @unittest.skipIf(REASON, REASON or "")
 @unittest.skipUnless(links_alsa(), "the game is built without ALSA")
 class SoundComesBack(unittest.TestCase):
-    assertTonesFollowRules = test_tune_timing.TuneTiming.assertTonesFollowRules
+    assertTonesFollowRules = test_tune_timing.TuneTimingCases.assertTonesFollowRules
 
     def run_probe(self, probe, middle=lambda probe: None):
         """Runs the probe to its end, with middle(probe) on the way; its

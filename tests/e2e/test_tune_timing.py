@@ -1,9 +1,11 @@
 """The error tunes as a real sound server hears them: the sound probe plays
-them through ALSA's default device into a private PulseAudio server, whose
-null sink is recorded, and every tone's length, frequency and the rests
-between tones and tunes are measured against the tick rules (a part of k
-ticks lasts k * 2048/1193182 s; part boundaries fall at whole samples from
-the running tick total since the epoch), to within 2 samples."""
+them into a private PulseAudio server, natively and through ALSA's default
+device (ALSA's pulse plugin), whose null sink is recorded, and every tone's
+length, frequency and the rests between tones and tunes are measured against
+the tick rules (a part of k ticks lasts k * 2048/1193182 s; part boundaries
+fall at whole samples from the running tick total since the epoch), to
+within 2 samples. The same cases run through a private PipeWire in
+test_tune_timing_pipewire.py."""
 
 import os
 import subprocess
@@ -54,11 +56,12 @@ def step_starts(lines):
 
 
 class Probe:
-    """The sound probe running a script of steps under the server."""
+    """The sound probe on a device of the kind named ("pulse", "alsa",
+    "guarded": see sound_probe.cpp) running a script of steps under the server."""
 
-    def __init__(self, server, *steps):
+    def __init__(self, server, kind, *steps):
         self.process = subprocess.Popen(
-            [harness.binary("sound_probe")] + list(steps), env=server.env(),
+            [harness.binary("sound_probe"), kind] + list(steps), env=server.env(),
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
     def release(self):
@@ -88,26 +91,36 @@ class Probe:
         return lines[0] if lines else "", starts, err.decode()
 
 
-@unittest.skipIf(REASON, REASON or "")
-class TuneTiming(unittest.TestCase):
+class TuneTimingCases:
+    """The cases, for a server that SERVER() makes and the probe's device
+    KIND; each class below that runs them is also a TestCase."""
+    KIND = "alsa"
+
+    @staticmethod
+    def SERVER():
+        return pulse_server.PulseServer()
+
     @classmethod
     def setUpClass(cls):
-        cls.server = pulse_server.PulseServer().__enter__()
+        cls.server = cls.SERVER().__enter__()
 
     @classmethod
     def tearDownClass(cls):
         cls.server.__exit__(None, None, None)
 
+    def device_line(self):
+        return "device %s 48000" % self.KIND
+
     def play(self, *steps):
         """Runs the probe while recording; the tones heard and the step times."""
         recording = self.server.record()
-        probe = Probe(self.server, *steps)
+        probe = Probe(self.server, self.KIND, *steps)
         try:
             device, starts, err = probe.finish()
         finally:
             probe.kill()
             samples = recording.stop()
-        self.assertEqual(device, "device alsa 48000", "the probe did not reach the server")
+        self.assertEqual(device, self.device_line(), "the probe did not reach the server")
         self.assertEqual(err, "", "the probe wrote to standard error")
         return pulse_server.tones(samples), samples, starts
 
@@ -206,7 +219,7 @@ class TuneTiming(unittest.TestCase):
               "after the cut" % (length, waited * 1000, after * 1000))
 
     def test_a_quiet_player_lets_go_of_the_server_and_the_next_tune_starts_at_once(self):
-        probe = Probe(self.server, "hold", "play:" + FIRST, "hold", "play:" + SECOND,
+        probe = Probe(self.server, self.KIND, "hold", "play:" + FIRST, "hold", "play:" + SECOND,
                       "sleep:500", "play:" + SECOND, "sleep:400")
         recording = self.server.record()
         try:
@@ -226,7 +239,7 @@ class TuneTiming(unittest.TestCase):
         finally:
             probe.kill()
             samples = recording.stop()
-        self.assertEqual(device, "device alsa 48000")
+        self.assertEqual(device, self.device_line())
         self.assertEqual(err, "")
         for what, before, after in (("before the first tune", start_from, start_to),
                                     ("after the tune", quiet_from, quiet_to)):
@@ -255,6 +268,16 @@ class TuneTiming(unittest.TestCase):
               "after; none woke in 1.5 s and 2.5 s; the next tune started %.1f ms later "
               "than one on the open device"
               % (len(start_from), len(while_open), len(quiet_from), later * 1000))
+
+
+@unittest.skipIf(REASON, REASON or "")
+class ThroughPulseAudioNatively(TuneTimingCases, unittest.TestCase):
+    KIND = "pulse"
+
+
+@unittest.skipIf(REASON, REASON or "")
+class ThroughPulseAudioByAlsa(TuneTimingCases, unittest.TestCase):
+    KIND = "alsa"
 
 
 def threads(pid):

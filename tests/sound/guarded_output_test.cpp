@@ -375,6 +375,36 @@ TEST(GuardedOutput, AHealthyDeviceGetsEveryCallOnAThreadOfItsOwn) {
   });
 }
 
+// A stand-by closes the device; the next tune makes it anew, on the same
+// thread, so that a device that is gone by then (or another, a sound
+// server started since) is what the factory finds now.
+TEST(GuardedOutput, AStandByClosesTheDeviceAndTheNextTuneMakesItAnew) {
+  withinTimeLimit("stand-by", 60s, [] {
+    GuardedPlayer p;
+    p.start();
+    p.playOut(firstErrorTune);
+    ASSERT_TRUE(p.clock.waitUntilWaiting(1, 10s));
+    p.clock.advance(QueuedTunePlayer::defaultStandByAfter);
+    EXPECT_TRUE(p.side->waitUntil(10s, [&] { return p.side->closed; })) << "kept while standing by";
+    p.playOut(firstErrorTune);
+    EXPECT_FALSE(TestPeer::silent(*p.output));
+    EXPECT_EQ(p.openings(), 2);
+    EXPECT_EQ(p.side->recording.samples().size(), 2 * samplesOf(firstErrorTune));
+    {
+      std::lock_guard lock(p.side->mutex);
+      p.side->closed = false;
+      p.side->missing = true;
+    }
+    ASSERT_TRUE(p.clock.waitUntilWaiting(1, 10s));
+    p.clock.advance(QueuedTunePlayer::defaultStandByAfter);
+    EXPECT_TRUE(p.side->waitUntil(10s, [&] { return p.side->closed; }));
+    const Clock::Time start = p.clock.now();
+    p.playOut(lastErrorTune);
+    EXPECT_TRUE(TestPeer::silent(*p.output)) << "a device gone during the stand-by";
+    EXPECT_NEAR(seconds(p.clock.now() - start), secondsOf(lastErrorTune), 0.001);
+  });
+}
+
 // However long a device stalls, one thread at most is stuck in it: a retry
 // while the thread of the device given up is still stuck in its open or in
 // a write makes no new device, and the tunes go on in paced silence; once

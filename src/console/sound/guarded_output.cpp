@@ -182,50 +182,64 @@ GuardedOutput::Outcome GuardedOutput::carryOut(Call call, std::span<const std::i
   return Outcome::Done;
 }
 
+namespace {
+
+// The device the factory makes, or none; playback renders at its own rate,
+// and a device at another would play every tune off pitch.
+std::unique_ptr<SoundOutput> makeAt(const GuardedOutput::Factory& open, unsigned rate) {
+  std::unique_ptr<SoundOutput> device = open();
+  if (device && device->rate() != rate) device.reset();
+  return device;
+}
+
+}  // namespace
+
 void GuardedOutput::runDevice(const std::shared_ptr<Shared>& shared, const Factory& open,
                               unsigned rate) {
-  std::unique_ptr<SoundOutput> device = open();
-  // Playback renders at its own rate; a device at another would play every
-  // tune off pitch.
-  if (device && device->rate() != rate) device.reset();
+  std::unique_ptr<SoundOutput> device = makeAt(open, rate);
   std::unique_lock lock(shared->mutex);
   shared->opened = true;
   shared->failed = device == nullptr;
   ++shared->progress;
   shared->changed.notify_all();
-  while (device && !shared->abandoned) {
+  while (!shared->failed && !shared->abandoned) {
     shared->changed.wait(lock, [&] { return shared->call != Call::None || shared->abandoned; });
     if (shared->abandoned) break;
     const Call call = shared->call;
     lock.unlock();
+    // Stood by, the device is closed: the next write makes it anew, so that
+    // each run looks for the device afresh (a sound server started since).
+    if (!device && call == Call::Write) device = makeAt(open, rate);
     bool answer = false;
-    switch (call) {
-      case Call::Write:
-        device->write(shared->samples);
-        break;
-      case Call::Idle:
-        device->idle();
-        break;
-      case Call::Sounding:
-        answer = device->sounding();
-        break;
-      case Call::Drain:
-        device->drain();
-        break;
-      case Call::StandBy:
-        device->standBy();
-        break;
-      case Call::None:
-        break;
+    if (device) {
+      switch (call) {
+        case Call::Write:
+          device->write(shared->samples);
+          break;
+        case Call::Idle:
+          device->idle();
+          break;
+        case Call::Sounding:
+          answer = device->sounding();
+          break;
+        case Call::Drain:
+          device->drain();
+          break;
+        case Call::StandBy:
+          device.reset();
+          break;
+        case Call::None:
+          break;
+      }
     }
     lock.lock();
     shared->answer = answer;
+    // A device gone for good, or one that would not be made again, is
+    // missing from now on.
+    shared->failed = device ? device->failed() : call == Call::Write;
     shared->call = Call::None;
-    // A device gone for good is one that is missing from now on.
-    shared->failed = device->failed();
     ++shared->progress;
     shared->changed.notify_all();
-    if (shared->failed) break;
   }
   lock.unlock();
   device.reset();  // closes it, here, however long that takes

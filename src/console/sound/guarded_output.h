@@ -2,6 +2,8 @@
 // device is made by a factory on a thread of its own at the first write, and
 // every call on it runs there while playback waits for it at most giveUpAfter
 // (counted afresh each time the device gets on: the open done, a call done).
+// A stand-by closes the device, and the next run's first write makes it
+// anew on the same thread, so that each run looks for it afresh.
 // A device that does not open, opens at another rate, fails or stops taking
 // samples is given up, and playback goes on through the paced silent output
 // at the same pace, so that the tune queue behaves the same. A device given

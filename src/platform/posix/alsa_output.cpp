@@ -20,7 +20,6 @@
 
 #include "console/sound/sound_output.h"
 #include "platform/posix/recovering_write.h"
-#include "platform/posix/sound_device.h"
 
 namespace platform {
 
@@ -289,9 +288,5 @@ std::unique_ptr<sound::SoundOutput> openAlsaOutput(const char* device) {
 }
 
 // NOLINTEND(clang-analyzer-core.CallAndMessage)
-
-std::unique_ptr<sound::SoundOutput> openSoundDevice() {
-  return openAlsaOutput();
-}
 
 }  // namespace platform
