@@ -1,4 +1,5 @@
-// The tune player on the guarded sound device, its threads set up for signals.
+// The tune player on the guarded sound device, its threads set up for
+// signals, its time the running clock (running_clock.h).
 #include "platform/posix/posix_tune_player.h"
 
 #include <functional>
@@ -9,6 +10,7 @@
 #include "console/sound/clock.h"
 #include "console/sound/guarded_output.h"
 #include "console/sound/queued_tune_player.h"
+#include "platform/posix/running_clock.h"
 #include "platform/posix/signal_mask.h"
 #include "platform/posix/signal_stack.h"
 #include "platform/posix/sound_device.h"
@@ -33,8 +35,8 @@ std::thread startSoundThread(std::function<void()> body) {
 
 std::unique_ptr<sound::QueuedTunePlayer> makeTunePlayer() {
   return std::make_unique<sound::QueuedTunePlayer>(
-      std::make_unique<sound::GuardedOutput>(openSoundDevice, startSoundThread),
-      sound::steadyClock(), sound::QueuedTunePlayer::defaultStandByAfter, startSoundThread);
+      std::make_unique<sound::GuardedOutput>(openSoundDevice, startSoundThread, runningClock()),
+      runningClock(), sound::QueuedTunePlayer::defaultStandByAfter, startSoundThread);
 }
 
 }  // namespace platform
