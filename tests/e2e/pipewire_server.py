@@ -153,8 +153,10 @@ class PipeWireServer(SoundServer):
             time.sleep(0.05)
         raise RuntimeError("%s did not start:\n%s" % (what, self.server_log()))
 
-    def pipewire_pid(self):
-        return self.daemons[0].pid
+    def stall(self, stalled=True):
+        """Stops pipewire (SIGSTOP), as a server that hangs, so that nothing
+        plays and no stream asks for more; or lets it go on."""
+        os.kill(self.daemons[0].pid, signal.SIGSTOP if stalled else signal.SIGCONT)
 
     def kill(self):
         """Kills pipewire (SIGKILL, by its id) as a crash would; its session

@@ -160,6 +160,10 @@ class PulseServer(SoundServer):
             _end(self.process)
             self.process = None
 
+    def stall(self, stalled=True):
+        """Stops the daemon (SIGSTOP), as a server that hangs; or lets it go on."""
+        os.kill(self.process.pid, signal.SIGSTOP if stalled else signal.SIGCONT)
+
 class Recording:
     """parec on the sink's monitor, into a file until stop(). It asks for a
     latency of 2 ms, which makes the sink render in blocks that short: a
