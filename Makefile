@@ -32,6 +32,7 @@ deps:
 
 deps-test:
 	@scripts/setup-deps build test
+	@scripts/unpack-pipewire-alsa
 
 deps-package:
 	@scripts/setup-deps build package
@@ -65,6 +66,7 @@ check: configure-test
 # in one go.
 test:
 	@scripts/setup-deps build test web
+	@scripts/unpack-pipewire-alsa
 	@$(MAKE) check
 	@$(MAKE) test-release
 	@$(MAKE) test-web

@@ -10,8 +10,8 @@ Bluetooth (its configuration, in a private XDG_CONFIG_HOME, for WirePlumber
 Programs started with env() reach pipewire-pulse natively and, as ALSA's
 default device, either through ALSA's pulse plugin or (alsa="pipewire")
 through PipeWire's own ALSA plugin, which Debian's pipewire-alsa carries and
-which conflicts with pulseaudio on Debian 12: scripts/setup-deps unpacks it
-under build/deps/pipewire-alsa at set-up. Every process is ended by its id;
+which conflicts with pulseaudio on Debian 12: scripts/unpack-pipewire-alsa
+unpacks it under build/deps/pipewire-alsa at set-up. Every process is ended by its id;
 kill() kills pipewire itself, as a crash would, and start() starts the three
 again."""
 
@@ -60,7 +60,7 @@ def missing(alsa="pulse"):
         return reason
     if alsa == "pipewire" and alsa_plugin() is None:
         return ("PipeWire's ALSA plugin is not unpacked under build/deps/pipewire-alsa "
-                "(scripts/setup-deps test does it, with apt-get download pipewire-alsa)")
+                "(scripts/unpack-pipewire-alsa does it, run by make deps-test and make test)")
     return None
 
 
