@@ -15,6 +15,7 @@
 
 #include "console/sound/clock.h"
 #include "console/sound/sound_output.h"
+#include "console/sound/thread_starter.h"
 
 namespace sound {
 

@@ -13,6 +13,7 @@
 #include "console/sound/clock.h"
 #include "console/sound/playback.h"
 #include "console/sound/sound_output.h"
+#include "console/sound/thread_starter.h"
 #include "console/sound/tune_parser.h"
 #include "console/sound/tune_queue.h"
 

@@ -7,7 +7,6 @@
 #include <thread>
 #include <utility>
 
-#include "console/sound/clock.h"
 #include "console/sound/guarded_output.h"
 #include "console/sound/queued_tune_player.h"
 #include "platform/posix/running_clock.h"

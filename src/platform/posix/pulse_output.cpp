@@ -15,7 +15,6 @@
 #include <dlfcn.h>
 #include <pulse/context.h>
 #include <pulse/def.h>
-#include <pulse/error.h>
 #include <pulse/operation.h>
 #include <pulse/sample.h>
 #include <pulse/stream.h>
