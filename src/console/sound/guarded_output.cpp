@@ -135,6 +135,7 @@ bool GuardedOutput::onDevice(Call call, std::span<const std::int16_t> samples) {
     case Outcome::Done:
       return true;
     case Outcome::Missing:
+      abandoned_ = shared_;  // its thread ends once it has closed the device
       fallSilent(State::Missing);
       return false;
     case Outcome::Stuck:

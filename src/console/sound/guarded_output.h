@@ -12,9 +12,10 @@
 // holds only what it shares with the output. Once retryAfter has passed
 // since, the first write of a run (one that follows an idle, drain or stand-by)
 // makes the device again, on a new thread, under the same limit, unless the
-// thread of the device given up is still stuck: then the next retry looks
-// again, so that however long a device stalls, one thread at most is stuck
-// in it. A thread that cannot be made is a missing device.
+// thread of the device left last is still stuck (in a call, or closing the
+// device): then the next retry looks again, so that however long a device
+// stalls, one thread at most is stuck in it. A thread that cannot be made is
+// a missing device.
 //
 // Rates are in frames per second, sizes in frames; times go by the output's
 // clock. Only the playback thread calls the output.
@@ -92,7 +93,7 @@ class GuardedOutput final : public SoundOutput {
   WaitingClock& clock_;
   NullOutput silence_;
   std::shared_ptr<Shared> shared_;     // the device's thread's; null until it is started
-  std::shared_ptr<Shared> abandoned_;  // the thread of the device given up last, if any
+  std::shared_ptr<Shared> abandoned_;  // the thread of the device left last, if any
   State state_ = State::Device;
   Clock::Time retryAt_{0};  // when a device given up may be made again
   bool runStarts_ = true;   // the next write begins a run
