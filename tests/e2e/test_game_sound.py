@@ -1,9 +1,12 @@
 """The real game's sound as a player meets it, in a pseudo-terminal: what a
 sound library writes to standard error never reaches the board; a stop
 (Ctrl-Z) in the middle of a tune does not silence the tunes after fg, as a
-device that stalls would; and a process that cannot make a thread plays on
-in silence instead of aborting at the first wrong pick."""
+device that stalls would; every sound thread, the sound library's own
+included, leaves the signals to the main thread; and a process that cannot
+make a thread plays on in silence instead of aborting at the first wrong
+pick."""
 
+import glob
 import os
 import shutil
 import signal
@@ -114,6 +117,39 @@ class GameSound(unittest.TestCase):
             self.assertLessEqual(abs(tone.hz - hz), HERTZ, "after fg: %r" % heard)
             self.assertLessEqual(abs(tone.end - tone.start - pulse_server.tick_samples(ticks)), 2,
                                  "after fg: %r" % heard)
+
+    @unittest.skipIf(pulse_server.missing(), pulse_server.missing() or "")
+    def test_every_sound_thread_leaves_the_signals_to_the_main_thread(self):
+        # Through a server: the playback thread, the device's, and the
+        # thread libpulse starts for its main loop, while the stream is open.
+        with pulse_server.PulseServer() as server:
+            s, player = self.start(env=server.env({}))
+            wrong_pick(s, player)
+
+            def masks():
+                found = {}
+                for status in glob.glob("/proc/%d/task/*/status" % s.pid):
+                    try:
+                        with open(status) as stream:
+                            fields = dict(line.split(":", 1) for line in stream if ":" in line)
+                    except OSError:
+                        continue  # a thread that ended meanwhile
+                    found[int(fields["Pid"])] = (fields["Name"].strip(),
+                                                 int(fields["SigBlk"], 16))
+                return found
+
+            # The device opens on its thread as the tune starts; its stream
+            # stays open for a second after it.
+            s.wait_for(lambda _: len(masks()) >= 4, timeout=PICK_LIMIT)
+            threads = masks()
+            self.quit(s)
+        main = threads.pop(s.pid)
+        for sig in (signal.SIGWINCH, signal.SIGCONT, signal.SIGTSTP, signal.SIGINT,
+                    signal.SIGTERM, signal.SIGHUP):
+            bit = 1 << (sig - 1)
+            self.assertFalse(main[1] & bit, "%s blocked on the main thread" % sig.name)
+            for name, blocked in threads.values():
+                self.assertTrue(blocked & bit, "%s not blocked on %s" % (sig.name, name))
 
     def test_a_thread_that_cannot_be_made_leaves_the_game_silent(self):
         # 16 MB of address space: the game runs, but a thread's stack does
