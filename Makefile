@@ -23,7 +23,7 @@ CONFIGURE = scripts/configure
 GAME_ONLY = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DQUARNDELLIX_TESTS=OFF -DQUARNDELLIX_BENCH=OFF)
 
 .DEFAULT_GOAL := build
-.PHONY: play build test check deps deps-test deps-package configure configure-test build-test \
+.PHONY: play build test unit check deps deps-test deps-package configure configure-test build-test \
         test-release test-noalsa sanitize sanitize-unit tsan fuzz bench install package format tidy clean \
         deps-web web web-play test-web bench-web
 
@@ -54,8 +54,9 @@ configure-test: deps-test
 build-test: configure-test
 	@$(LOGGED) . cmake --build $(BUILD) -j $(JOBS)
 
-# Formatting, static analysis and the include rules (scripts/check).
-check: configure-test
+# Formatting, static analysis, the include rules and the linters of the
+# JavaScript, Python and shell scripts (scripts/check).
+check: configure-test node_modules/.package-lock.json
 	@scripts/check $(BUILD)
 
 # The whole suite: the checks; unit, end-to-end and packaging tests on the
@@ -74,6 +75,12 @@ test:
 	@$(MAKE) sanitize-unit
 	@$(MAKE) tsan
 	@$(MAKE) fuzz
+
+# The unit tests alone: the test programs of tests/ (GoogleTest), built and
+# run in seconds, without the end-to-end, packaging and tree checks.
+unit: configure-test
+	@$(LOGGED) . cmake --build $(BUILD) -j $(JOBS) --target unit_tests
+	@ctest --test-dir $(BUILD) -j $(JOBS) --progress --output-on-failure -E '^(e2e|packaging|tools|layers)\.'
 
 test-release: build-test
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -6,9 +6,12 @@ Each pair, in alternating order:
 - the build: a fresh build directory configured for the game alone (the
   release preset, no tests, no benchmarks), then `cmake --build -j JOBS
   --target quarndellix` timed from its start to its end;
-- the floor: every compile command of that same configuration (its
-  compile_commands.json) started at once, their object files removed
-  first, timed until the last one ends; nothing is archived or linked.
+- the floor: the compile commands of that same configuration (its
+  compile_commands.json) that the game's target runs, as ninja lists them,
+  started at once, their object files removed first, timed until the last
+  one ends; nothing is archived or linked. The configuration's other
+  compiles (the checks that each header builds on its own) are not the
+  game's, so the build step does not run them either.
 
 Both are timed by one wall clock in this process. The figure is the median
 of the pairs' ratios, build over floor. Configuring is timed too and
@@ -70,16 +73,31 @@ def timed_compiles(commands):
     return time.perf_counter() - started
 
 
+def output_of(command):
+    """The file a compile command writes (its -o argument)."""
+    return command.split(" -o ")[1].split(" ")[0]
+
+
 def compile_commands(build):
-    """The compile commands of a configured directory, each with the object
-    file it writes (its directories made, as the build would make them)."""
+    """The compile commands of a configured directory that building the game
+    runs, each with the object file it writes (its directories made, as the
+    build would make them)."""
     with open(os.path.join(build, "compile_commands.json")) as f:
         commands = json.load(f)
+    listed = subprocess.run(["ninja", "-C", build, "-t", "commands", "quarndellix"], check=True,
+                            capture_output=True, text=True).stdout.splitlines()
+    game = {output_of(command) for command in listed if " -o " in command}
+    chosen = []
     for entry in commands:
-        output = entry.get("output") or entry["command"].split(" -o ")[1].split(" ")[0]
+        output = entry.get("output") or output_of(entry["command"])
+        if output not in game:
+            continue
         entry["output"] = os.path.join(entry["directory"], output)
         os.makedirs(os.path.dirname(entry["output"]), exist_ok=True)
-    return commands
+        chosen.append(entry)
+    if not chosen:
+        raise RuntimeError("no compile command of the game's target found in compile_commands.json")
+    return chosen
 
 
 def main():

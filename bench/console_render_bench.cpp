@@ -34,8 +34,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/cp437.h"
-#include "console/render.h"
+#include "console/screen/render.h"
+#include "console/text/cp437.h"
 #include "layout/board_layout.h"
 #include "support/console_test_peer.h"
 #include "support/fake_platform.h"

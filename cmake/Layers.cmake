@@ -1,11 +1,13 @@
 # The layers of src/ as the build enforces them. src/layers.txt says what
 # each layer may include; each layer's library compiles against a tree of
-# only those headers, made at configure time as links into src/ under the
-# paths the sources spell them by (console/screen.h), and links the layers
-# it names. An include the rule does not allow names a header that is not
-# in the tree, and fails to compile. Every header of a layer is also
-# compiled on its own against its layer's tree, so that a header used only
-# from above (or a layer of headers alone) keeps to the rule too.
+# those headers, made at configure time as links into src/ under the paths
+# the sources spell them by (console/screen/screen.h), and links the layers
+# it names. Every other header of src/ stands in the tree as a header that
+# stops the compile with the rule: an include the rule does not allow fails
+# with a message that names the layer, the header and src/layers.txt.
+# Every header of a layer is also compiled on its own against its layer's
+# tree, so that a header used only from above (or a layer of headers alone)
+# keeps to the rule too.
 #
 # What the build cannot see, scripts/check-includes checks: that every
 # include is spelled from src/, so that none is found beside the including
@@ -66,6 +68,7 @@ function(quarndellix_layer_tree folder out)
   set(${out} ${tree} PARENT_SCOPE)
 
   get_property(uses GLOBAL PROPERTY quarndellix_layer_uses:${folder})
+  set(allowed)
   foreach(entry ${folder} ${uses})
     quarndellix_layer_headers(${entry} headers)
     foreach(header IN LISTS headers)
@@ -73,7 +76,24 @@ function(quarndellix_layer_tree folder out)
       get_filename_component(parent ${tree}/${spelled} DIRECTORY)
       file(MAKE_DIRECTORY ${parent})
       file(CREATE_LINK ${header} ${tree}/${spelled} SYMBOLIC)
+      list(APPEND allowed ${header})
     endforeach()
+  endforeach()
+
+  # The refusals: every other header of src/, as one line that fails.
+  if(uses)
+    list(JOIN uses " " may)
+  else()
+    set(may "nothing of ours")
+  endif()
+  file(GLOB_RECURSE every_header CONFIGURE_DEPENDS ${QUARNDELLIX_SOURCE_ROOT}/*.h)
+  foreach(header IN LISTS every_header)
+    if(header IN_LIST allowed)
+      continue()
+    endif()
+    file(RELATIVE_PATH spelled ${QUARNDELLIX_SOURCE_ROOT} ${header})
+    file(CONFIGURE OUTPUT ${tree}/${spelled} CONTENT
+      "#error \"src/layers.txt: the ${folder} layer may not include ${spelled}; besides its own headers it may include ${may}\"\n")
   endforeach()
 
   quarndellix_layer_headers(${folder} own)

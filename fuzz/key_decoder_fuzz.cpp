@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/key_decoder.h"
+#include "console/input/key_decoder.h"
 
 namespace {
 

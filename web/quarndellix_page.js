@@ -13,7 +13,7 @@
   const rows = 25;
 
   // The PC text colours in the order of the ANSI colours the renderer sends
-  // (src/console/render.cpp maps PC colour n to ANSI ansiOf[n & 7], bright
+  // (src/console/screen/render.cpp maps PC colour n to ANSI ansiOf[n & 7], bright
   // foregrounds as 90-97).
   const theme = {
     foreground: '#aaaaaa', background: '#000000', cursor: '#aaaaaa',
@@ -279,7 +279,7 @@
       quarndellix.lastSilence = { sources: audio.sources.size, time: audio.time() };
       for (const source of audio.sources) {
         source.onended = null;
-        try { source.stop(); } catch (e) { /* never started */ }
+        try { source.stop(); } catch { /* never started */ }
         source.disconnect();
       }
       audio.sources.clear();

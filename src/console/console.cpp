@@ -15,9 +15,10 @@
 #include <vector>
 
 #include "console/console_backend.h"
-#include "console/screen.h"
-#include "console/terminal_and_time.h"
-#include "console/text.h"
+#include "console/screen/screen.h"
+#include "console/screen/terminal.h"
+#include "console/text/text.h"
+#include "console/time_source.h"
 
 namespace console {
 

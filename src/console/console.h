@@ -29,9 +29,10 @@
 #include <string_view>
 #include <vector>
 
-#include "console/screen.h"
-#include "console/terminal_and_time.h"
-#include "console/text.h"
+#include "console/screen/screen.h"
+#include "console/screen/terminal.h"
+#include "console/text/text.h"
+#include "console/time_source.h"
 
 namespace console {
 

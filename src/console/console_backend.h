@@ -6,9 +6,9 @@
 #include <deque>
 
 #include "console/console.h"
-#include "console/key_decoder.h"
-#include "console/presenter.h"
-#include "console/terminal_and_time.h"
+#include "console/input/key_decoder.h"
+#include "console/screen/presenter.h"
+#include "console/screen/terminal.h"
 
 namespace console {
 

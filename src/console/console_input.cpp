@@ -12,11 +12,11 @@
 
 #include "console/console.h"
 #include "console/console_backend.h"
-#include "console/key_decoder.h"
-#include "console/keys.h"
-#include "console/screen.h"
-#include "console/terminal_and_time.h"
-#include "console/text.h"
+#include "console/input/key_decoder.h"
+#include "console/input/keys.h"
+#include "console/screen/screen.h"
+#include "console/screen/terminal.h"
+#include "console/text/text.h"
 
 namespace console {
 

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "console/console.h"
-#include "console/screen.h"
-#include "console/text.h"
+#include "console/screen/screen.h"
+#include "console/text/text.h"
 #include "game/game_state.h"
 #include "game/services.h"
 #include "game/status.h"

@@ -6,7 +6,7 @@
 #include <cassert>
 #include <cstdint>
 
-#include "console/text.h"
+#include "console/text/text.h"
 
 namespace game {
 

@@ -6,10 +6,10 @@
 #include <limits>
 
 #include "console/console.h"
-#include "console/keys.h"
-#include "console/screen.h"
+#include "console/input/keys.h"
+#include "console/screen/screen.h"
 #include "console/sound/tune_player.h"
-#include "console/text.h"
+#include "console/text/text.h"
 #include "game/board.h"
 #include "game/game_state.h"
 #include "game/prompts.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/screen.h"
+#include "console/screen/screen.h"
 
 namespace game {
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "console/console.h"
-#include "console/text.h"
+#include "console/text/text.h"
 
 namespace game {
 

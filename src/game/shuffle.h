@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "console/text.h"
+#include "console/text/text.h"
 
 namespace console {
 class Console;

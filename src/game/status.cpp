@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/text.h"
+#include "console/text/text.h"
 #include "game/game_state.h"
 #include "game/services.h"
 #include "layout/board_layout.h"

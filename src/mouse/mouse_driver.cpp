@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "console/screen.h"
-#include "console/text.h"
+#include "console/screen/screen.h"
+#include "console/text/text.h"
 #include "layout/board_layout.h"
 
 namespace mouse {

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/keys.h"
-#include "console/text.h"
+#include "console/input/keys.h"
+#include "console/text/text.h"
 #include "game/board.h"
 #include "game/game_state.h"
 #include "game/prompts.h"

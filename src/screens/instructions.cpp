@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/keys.h"
-#include "console/screen.h"
-#include "console/text.h"
+#include "console/input/keys.h"
+#include "console/screen/screen.h"
+#include "console/text/text.h"
 #include "game/game_state.h"
 #include "game/prompts.h"
 #include "game/services.h"

@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/screen.h"
+#include "console/screen/screen.h"
+#include "console/screen/terminal.h"
 #include "console/sound/tune_player.h"
-#include "console/terminal_and_time.h"
-#include "console/text.h"
+#include "console/text/text.h"
+#include "console/time_source.h"
 #include "game/board.h"
 #include "game/game_state.h"
 #include "game/play.h"

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "console/screen/terminal.h"
 #include "console/sound/tune_player.h"
-#include "console/terminal_and_time.h"
+#include "console/time_source.h"
 #include "game/game_state.h"
 #include "game/services.h"
 

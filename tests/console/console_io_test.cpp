@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/cp437.h"
-#include "console/presenter.h"
+#include "console/screen/presenter.h"
+#include "console/text/cp437.h"
 #include "support/fake_platform.h"
 #include "support/mini_terminal.h"
 #include "support/terminal_input.h"

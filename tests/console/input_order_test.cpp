@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/keys.h"
+#include "console/input/keys.h"
 #include "support/terminal_input.h"
 #include "support/world.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/presenter.h"
+#include "console/screen/presenter.h"
 #include "support/world.h"
 
 namespace console {

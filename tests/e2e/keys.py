@@ -1,4 +1,4 @@
-"""The key codes the program gives, read from src/console/keys.h, the one
+"""The key codes the program gives, read from src/console/input/keys.h, the one
 list the C++ code uses too: `special("Up")` is the key text of the up arrow
 as character codes ([0, 72]), `SCAN["CtrlUp"]` a scan code, `CHAR["escape"]`
 a character key's code."""
@@ -7,7 +7,7 @@ import os
 import re
 
 _HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                       "..", "..", "src", "console", "keys.h")
+                       "..", "..", "src", "console", "input", "keys.h")
 
 
 def _read():

@@ -138,7 +138,11 @@ class SetupDepsTest(StandIns):
                     self.assertEqual(calls, [])
                     continue
                 # Tried once, then the lists are updated (which fails
-                # offline too, so the second try is not made).
+                # offline too, so the second try is not made); each call
+                # waits for another apt's lock rather than failing on it.
+                lock_wait = "-o DPkg::Lock::Timeout=600 "
+                self.assertTrue(all(call.startswith(lock_wait) for call in calls), calls)
+                calls = [call[len(lock_wait):] for call in calls]
                 self.assertEqual([call.split()[0] for call in calls], ["install", "update"])
                 self.assertEqual(calls[0].split()[:3], ["install", "-y", "-q"])
                 self.assertEqual(sorted(calls[0].split()[4:]), sorted(named))

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal_and_time.h"
+#include "console/screen/terminal.h"
 #include "game/play.h"
 #include "screens/help.h"
 #include "screens/instructions.h"

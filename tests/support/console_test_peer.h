@@ -4,7 +4,7 @@
 #pragma once
 
 #include "console/console.h"
-#include "console/screen.h"
+#include "console/screen/screen.h"
 
 namespace console {
 

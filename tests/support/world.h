@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/screen.h"
+#include "console/screen/screen.h"
 #include "console/sound/tune_player.h"
-#include "console/text.h"
+#include "console/text/text.h"
 #include "game/game_state.h"
 #include "game/services.h"
 #include "mouse/mouse_driver.h"

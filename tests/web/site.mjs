@@ -23,9 +23,9 @@ export const layout = Object.fromEntries(
 export const slotRow = (slot) => slot - layout.gridRows * Math.floor((slot - 1) / layout.gridRows);
 export const slotColumn = (slot) => layout.gridColumnWidth * Math.floor((slot - 1) / layout.gridRows) + 1;
 
-// The renderer's PC-to-ANSI table (src/console/render.cpp), so that a PC
+// The renderer's PC-to-ANSI table (src/console/screen/render.cpp), so that a PC
 // colour can be compared with the palette index xterm.js keeps for a cell.
-const renderText = readFileSync(path.join(root, 'src/console/render.cpp'), 'utf8');
+const renderText = readFileSync(path.join(root, 'src/console/screen/render.cpp'), 'utf8');
 const ansiOf = renderText.match(/ansiOf = \{([^}]*)\}/)[1].split(',').map(Number);
 export const paletteOf = (pc) => ansiOf[pc & 7] + (pc >= 8 ? 8 : 0);
 

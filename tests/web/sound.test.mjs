@@ -7,7 +7,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { notInFirefox, openGame, waitForScreen, waitForStartMenu, servedInBrowser } from './site.mjs';
-import { Board, path, startGame, waitForBoard } from './player.mjs';
+import { path, startGame, waitForBoard } from './player.mjs';
 
 // A note of length L at tempo 120 lasts u = floor(96000 / (120 L)) units:
 // a tone of floor(7u / 8) units and a silence of floor(u / 8), and a stretch

@@ -45,8 +45,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/terminal_and_time.h"
-#include "console/terminal_modes.h"
+#include "console/screen/terminal.h"
+#include "console/screen/terminal_modes.h"
 #include "platform/posix/running_clock.h"
 #include "platform/posix/signal_mask.h"
 #include "platform/posix/signal_stack.h"

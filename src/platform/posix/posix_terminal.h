@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/terminal_and_time.h"
+#include "console/screen/terminal.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 // of day read once at start and carried forward on the steady clock.
 #pragma once
 
-#include "console/terminal_and_time.h"
+#include "console/time_source.h"
 
 namespace platform {
 

@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/terminal_and_time.h"
+#include "console/screen/terminal.h"
+#include "console/time_source.h"
 
 namespace platform {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/cp437.h"
-#include "console/render.h"
+#include "console/screen/render.h"
+#include "console/text/cp437.h"
 #include "support/console_test_peer.h"
 #include "support/fake_platform.h"
 #include "support/mini_terminal.h"

@@ -1,6 +1,6 @@
 // The renderer judged by its effect: a small terminal interpreter runs the
 // bytes, and the cells it ends with must show the screen.
-#include "console/render.h"
+#include "console/screen/render.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
+#include "console/text/cp437.h"
 #include "support/mini_terminal.h"
 
 namespace console {

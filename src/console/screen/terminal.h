@@ -1,7 +1,7 @@
-// The small interfaces through which the console reaches the machine. The
-// real ones live in platform/posix/ (posix_terminal.*, system_clock.*) and,
-// in the browser, platform/web/ (web_terminal.*); tests give fakes
-// (scripted input bytes, recorded output, a manual clock).
+// The terminal as the console reaches it: the one small interface the
+// platform implements for the screen and the keyboard. The real ones live in
+// platform/posix/ (posix_terminal.*) and, in the browser, platform/web/
+// (web_terminal.*); tests give fakes (scripted input bytes, recorded output).
 #pragma once
 
 #include <string>
@@ -44,15 +44,6 @@ class Terminal {
   virtual void restore() = 0;
   // Ends the process with this status; does not return.
   [[noreturn]] virtual void exitProcess(int status) = 0;
-};
-
-class TimeSource {
- public:
-  virtual ~TimeSource() = default;
-  // Seconds on a clock that never jumps (steady).
-  virtual double monotonicSeconds() = 0;
-  // The local time of day in seconds since midnight, read once at start.
-  virtual double localSecondsSinceMidnight() = 0;
 };
 
 }  // namespace console

@@ -1,5 +1,5 @@
 // Text operations and number rules; see text.h for the contracts.
-#include "console/text.h"
+#include "console/text/text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Text operations and number rules, from tables.
-#include "console/text.h"
+#include "console/text/text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The key decoder: the escape sequences terminals send, in one table for each
 // form of sequence (CSI final, SS3 final, CSI number ~, the Linux console's
 // CSI [ letter), with the PC scan codes of
-// console/keys.h, and a parser that takes the held bytes and says, for the
+// console/input/keys.h, and a parser that takes the held bytes and says, for the
 // first of them, one of:
 // a complete event, complete but nothing to report (swallowed), or partial
 // (more bytes needed). Sequences covered: xterm's normal and application
@@ -9,7 +9,7 @@
 // the VT220 editing keys, the Linux console's function keys (ESC [ [ A) and
 // rxvt's own forms (ESC [ 2 ^, ESC [ a, ESC O a), plus SGR 1006 and X10
 // mouse reports; control strings are dropped to their end.
-#include "console/key_decoder.h"
+#include "console/input/key_decoder.h"
 
 #include <array>
 #include <cstddef>
@@ -19,9 +19,9 @@
 #include <utility>
 #include <vector>
 
-#include "console/cp437.h"
-#include "console/keys.h"
-#include "console/text.h"
+#include "console/input/keys.h"
+#include "console/text/cp437.h"
+#include "console/text/text.h"
 
 namespace console {
 

@@ -1,15 +1,15 @@
 // Presenting the screen model on the terminal, and the terminal's last bytes.
-#include "console/presenter.h"
+#include "console/screen/presenter.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
 
-#include "console/render.h"
-#include "console/screen.h"
-#include "console/terminal_and_time.h"
-#include "console/terminal_modes.h"
+#include "console/screen/render.h"
+#include "console/screen/screen.h"
+#include "console/screen/terminal.h"
+#include "console/screen/terminal_modes.h"
 
 namespace console {
 

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "console/render.h"
-#include "console/screen.h"
-#include "console/terminal_and_time.h"
+#include "console/screen/render.h"
+#include "console/screen/screen.h"
+#include "console/screen/terminal.h"
 
 namespace console {
 

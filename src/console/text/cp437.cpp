@@ -1,5 +1,5 @@
 // The code page 437 tables: glyphs, their UTF-8 forms and ASCII stand-ins.
-#include "console/cp437.h"
+#include "console/text/cp437.h"
 
 #include <algorithm>
 #include <array>

@@ -7,7 +7,7 @@
 // It runs on nearly every poll, so the cost of each candidate move is worked
 // out from its digits and only the chosen one is written, and the bytes are
 // gathered in a fixed buffer before they go to the output string.
-#include "console/render.h"
+#include "console/screen/render.h"
 
 #include <algorithm>
 #include <array>
@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/cp437.h"
-#include "console/screen.h"
-#include "console/terminal_modes.h"
+#include "console/screen/screen.h"
+#include "console/screen/terminal_modes.h"
+#include "console/text/cp437.h"
 
 namespace console {
 

@@ -1,7 +1,7 @@
 // The key decoder from tables: byte strings as terminals send them, and the
 // key texts and mouse reports they must give. Times are seconds on a manual
 // clock; nothing sleeps.
-#include "console/key_decoder.h"
+#include "console/input/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/keys.h"
+#include "console/input/keys.h"
 
 namespace console {
 namespace {

@@ -27,7 +27,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/text.h"
+#include "console/text/text.h"
 
 namespace console {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "console/screen.h"
+#include "console/screen/screen.h"
 
 namespace console {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console/key_decoder.h"
+#include "console/input/key_decoder.h"
 
 namespace console {
 namespace {

@@ -1,7 +1,7 @@
 // The terminal modes the program changes: every one that the program's own
 // output switches to the program's setting is put back, both by the normal
 // end of the program and by the bytes the signal path writes.
-#include "console/terminal_modes.h"
+#include "console/screen/terminal_modes.h"
 
 #include <gtest/gtest.h>
 
