@@ -63,6 +63,7 @@ std::unique_ptr<sound::SoundOutput> openDevice(std::string_view kind, const char
   }
 #endif
   (void)kind;
+  (void)opened;
   return nullptr;
 }
 
