@@ -73,6 +73,7 @@ struct DeviceSide {
   bool openHeld = false;  // the factory waits until this is cleared
   int openings = 0;       // factory calls begun
   bool closed = false;    // the device made was destroyed
+  int threadsEnded = 0;   // device threads that have run to their end
   std::thread::id openedOn;
   std::thread::id hookRanOn;
 
@@ -139,6 +140,9 @@ struct GuardedPlayer {
               s->hookRanOn = std::this_thread::get_id();
             }
             body();
+            std::lock_guard lock(s->mutex);
+            ++s->threadsEnded;
+            s->changed.notify_all();
           });
         },
         clock);
@@ -208,7 +212,8 @@ TEST(GuardedOutput, ADeviceThatStopsTakingSamplesIsGivenUpAndMadeAgainAfterTheBa
     // The stuck write returns at last, and the device is closed; after the
     // backoff the next tune makes a new one and is heard whole.
     p.side->recording.removeLimit();
-    EXPECT_TRUE(p.side->waitUntil(10s, [&] { return p.side->closed; })) << "the stuck device kept";
+    EXPECT_TRUE(p.side->waitUntil(10s, [&] { return p.side->closed && p.side->threadsEnded == 1; }))
+        << "the stuck device kept";
     p.clock.advance(retryAfter);
     p.playOut(firstErrorTune);
     EXPECT_FALSE(TestPeer::silent(*p.output));
@@ -272,7 +277,8 @@ TEST(GuardedOutput, AnOpenThatDoesNotReturnIsGivenUpAndALateDeviceClosed) {
                 0.001);
 
     p.side->releaseOpen();
-    EXPECT_TRUE(p.side->waitUntil(10s, [&] { return p.side->closed; })) << "a late device kept";
+    EXPECT_TRUE(p.side->waitUntil(10s, [&] { return p.side->closed && p.side->threadsEnded == 1; }))
+        << "a late device kept";
     EXPECT_EQ(p.side->recording.samples().size(), 0u);
     EXPECT_EQ(p.openings(), 1);
 
@@ -330,7 +336,8 @@ TEST(GuardedOutput, ADeviceThatFailsLeavesPacedSilenceUntilTheBackoffHasRunOut) 
               secondsOf(lastErrorTune, 2) -
                   static_cast<double>(playbackPeriodFrames) / playbackRate - 0.001);
     EXPECT_LE(seconds(p.clock.now() - start), secondsOf(lastErrorTune, 2) + 0.001);
-    EXPECT_TRUE(p.side->waitUntil(10s, [&] { return p.side->closed; })) << "the failed device kept";
+    EXPECT_TRUE(p.side->waitUntil(10s, [&] { return p.side->closed && p.side->threadsEnded == 1; }))
+        << "the failed device kept";
 
     // Within the backoff: silence, and no new device.
     p.playOut(firstErrorTune);
@@ -408,7 +415,7 @@ TEST(GuardedOutput, AStandByClosesTheDeviceAndTheNextTuneMakesItAnew) {
 // However long a device stalls, one thread at most is stuck in it: a retry
 // while the thread of the device given up is still stuck in its open or in
 // a write makes no new device, and the tunes go on in paced silence; once
-// that thread is free and has closed the device, the next retry makes one.
+// that thread has closed the device and ended, the next retry makes one.
 TEST(GuardedOutput, AtMostOneThreadIsStuckInADeviceHoweverLongItStalls) {
   struct Case {
     const char* what;
@@ -440,7 +447,9 @@ TEST(GuardedOutput, AtMostOneThreadIsStuckInADeviceHoweverLongItStalls) {
       }
       p.side->recording.removeLimit();
       p.side->releaseOpen();
-      EXPECT_TRUE(p.side->waitUntil(10s, [&] { return p.side->closed; })) << c.what;
+      EXPECT_TRUE(p.side->waitUntil(10s, [&] {
+        return p.side->closed && p.side->threadsEnded == 1;
+      })) << c.what;
       const std::size_t heard = p.side->recording.samples().size();
       p.clock.advance(retryAfter);
       p.playOut(firstErrorTune);
