@@ -6,7 +6,8 @@ pipewire-pulse and recorded from its monitor (pulse_server.Recording).
 
 The session manager is kept off the machine's sound cards, cameras and
 Bluetooth (its configuration, in a private XDG_CONFIG_HOME, for WirePlumber
-0.4 and 0.5), so that a test run on a desktop never takes the user's devices.
+0.4 and 0.5), so that a test run on a desktop never takes the user's devices;
+the graph runs in quanta of at least 1024 frames.
 Programs started with env() reach pipewire-pulse natively and, as ALSA's
 default device, either through ALSA's pulse plugin or (alsa="pipewire")
 through PipeWire's own ALSA plugin, which Debian's pipewire-alsa carries and
@@ -40,6 +41,13 @@ WIREPLUMBER_05 = (
     "    monitor.alsa-midi = disabled\n    monitor.bluez = disabled\n"
     "    monitor.bluez-midi = disabled\n    monitor.v4l2 = disabled\n"
     "    monitor.libcamera = disabled\n  }\n}\n")
+
+
+# The graph's quantum, at least 1024 frames (PipeWire's default): parec's
+# 2 ms of latency would otherwise shrink it to 128, which a daemon without
+# real-time scheduling (a normal user's, without rtkit) cannot keep up on a
+# busy machine, and the recording gets gaps of a quantum of silence.
+PIPEWIRE_CONF = "context.properties = {\n  default.clock.min-quantum = 1024\n}\n"
 
 
 def alsa_plugin():
@@ -84,6 +92,8 @@ class PipeWireServer(SoundServer):
             self._write(os.path.join(config, "wireplumber", name), text)
         self._write(os.path.join(config, "wireplumber", "wireplumber.conf.d",
                                  "51-quarndellix-tests.conf"), WIREPLUMBER_05)
+        self._write(os.path.join(config, "pipewire", "pipewire.conf.d",
+                                 "51-quarndellix-tests.conf"), PIPEWIRE_CONF)
         self.bus = os.path.join(self.runtime, "bus")
         self._daemon_env = self.env()
         self._daemon_env.update({

@@ -11,6 +11,7 @@ import os
 import shutil
 import signal
 import tempfile
+import termios
 import unittest
 
 import harness
@@ -103,7 +104,10 @@ class GameSound(unittest.TestCase):
                 s.wait_for(lambda s: s.cursor()[2], timeout=PICK_LIMIT)  # stopped: cursor shown
                 s.pump(STOPPED)
                 s.kill(signal.SIGCONT)
-                s.wait_for(player.on_board, timeout=PICK_LIMIT)
+                # Raw mode again (keys sent before would be echoed over the
+                # board), and the board repainted.
+                s.wait_for(lambda s: not s.termios_flags()[3] & termios.ECHO and
+                           player.on_board(s) and not s.cursor()[2], timeout=PICK_LIMIT)
                 s.pump(0.3)
                 wrong_pick(s, player)  # the second, heard at once after fg
                 s.pump(0.6)
