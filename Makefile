@@ -139,15 +139,17 @@ web-play: web
 	@echo "Quarndellix in a browser: http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops the server)"
 	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_SITE) >/dev/null 2>&1
 
-# The site in headless Chromium, then in Debian's Firefox ESR, served by a
-# local server the tests start. A test that one browser cannot run says so
-# as it is skipped there.
+# The site in headless Chromium, then in Debian's Firefox ESR, then in
+# WebKitGTK's MiniBrowser under Xvfb, served by a local server the tests
+# start. A test that one browser cannot run says so as it is skipped there.
 WEB_TESTS = $(sort $(wildcard tests/web/*.test.mjs))
 test-web: web
 	@echo "The web tests in Chromium"
 	@QUARNDELLIX_BROWSER=chromium QUARNDELLIX_SITE=$(WEB_SITE) scripts/run-reaped node --test $(WEB_TESTS)
 	@echo "The web tests in Firefox ESR"
 	@QUARNDELLIX_BROWSER=firefox QUARNDELLIX_SITE=$(WEB_SITE) scripts/run-reaped node --test $(WEB_TESTS)
+	@echo "The web tests in WebKitGTK"
+	@QUARNDELLIX_BROWSER=webkit QUARNDELLIX_SITE=$(WEB_SITE) scripts/run-reaped node --test $(WEB_TESTS)
 
 bench-web: web
 	@QUARNDELLIX_SITE=$(WEB_SITE) scripts/run-reaped node bench/web_site.mjs

@@ -1,22 +1,25 @@
 // The browser version's figures: the site's size (each file and gzipped at
-// level 9); in headless Chromium and in Firefox ESR, navigation to the
-// complete instructions screen (median of 20 loads) from the web server
-// (service workers blocked) and from the service worker's cache (the web
+// level 9); in headless Chromium, in Firefox ESR and in WebKitGTK,
+// navigation to the complete instructions screen (median of 20 loads) from
+// the web server (service workers blocked, except in WebKitGTK, whose
+// driver cannot block them) and from the service worker's cache (the web
 // server stopped), each beside a bare xterm.js page that writes the same
 // screen's bytes (kept by a service worker of its own), the two loaded in
-// turn in the same run; and in Chromium a key press to the screen's change (median and 90th percentile of
-// 20); the tab's main-thread busy time while it idles on the start menu for
-// 10 s, before and after a game with a wrong pick's tune; and, on an
-// emulated phone (touch, 844x390 and 390x844), the font, the cells and the
-// smallest on-page key.
+// turn in the same run; and in Chromium a key press to the screen's change
+// (median and 90th percentile of 20); the tab's main-thread busy time while
+// it idles on the start menu for 10 s, before and after a game with a wrong
+// pick's tune, and on the board beside a bare xterm.js page writing the
+// same clock row once a second; and, on an emulated phone (touch, 844x390
+// and 390x844), the font, the cells and the smallest on-page key.
 //
-//   node bench/web_site.mjs     (make bench-web builds the site first)
+//   node bench/web_site.mjs [board]   (make bench-web builds the site first;
+//                                      board: the board's figure alone)
 import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { START_MENU, openBrowser, openGame, site, startServer, waitForStartMenu } from '../tests/web/site.mjs';
-import { path as arrowsBetween, waitForBoard } from '../tests/web/player.mjs';
+import { path as arrowsBetween, startGame, waitForBoard } from '../tests/web/player.mjs';
 
 const quantile = (values, q) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -55,13 +58,13 @@ async function loadTime(page, url, terminalOf) {
   return Date.now() - start;
 }
 
-// The bare page: xterm.js alone, 80 by 25 in the page's font, writing at
-// once the bytes the program wrote up to the complete instructions screen.
-async function bareSite(url) {
+// What the program writes, recorded from the page's terminal: until done
+// resolves, each write's bytes and when (performance.now).
+async function recordWrites(url, done) {
   const recorder = await openBrowser({}, 'chromium');
   const { page } = recorder;
   await page.addInitScript(() => {
-    window.programBytes = [];
+    window.programWrites = [];
     let Terminal;
     Object.defineProperty(window, 'Terminal', {
       configurable: true,
@@ -69,17 +72,27 @@ async function bareSite(url) {
       set: (value) => {
         Terminal = value;
         const write = value.prototype.write;
-        value.prototype.write = function (data, done) {
-          if (data instanceof Uint8Array) window.programBytes.push(...data);
-          return write.call(this, data, done);
+        value.prototype.write = function (data, callback) {
+          if (data instanceof Uint8Array) window.programWrites.push({ at: performance.now(), bytes: [...data] });
+          return write.call(this, data, callback);
         };
       },
     });
   });
-  await loadTime(page, url, game);
-  const written = await page.evaluate(() => window.programBytes);
-  await recorder.close();
+  try {
+    await done(page);
+    return await page.evaluate(() => window.programWrites);
+  } finally {
+    await recorder.close();
+  }
+}
+
+// The bare page: xterm.js alone, 80 by 25 in the page's font, writing at
+// once the bytes given, and then tick's bytes once a second if given; kept
+// by a service worker of its own.
+function barePage(bytes, tick = null) {
   const folder = mkdtempSync(path.join(tmpdir(), 'quarndellix-bare-'));
+  const base64 = (data) => Buffer.from(data).toString('base64');
   for (const name of ['xterm.js', 'xterm.css']) copyFileSync(path.join(site, name), path.join(folder, name));
   writeFileSync(path.join(folder, 'index.html'), `<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>xterm.js</title><link rel="icon" href="data:,">
@@ -91,7 +104,10 @@ async function bareSite(url) {
   const terminal = new Terminal({ cols: 80, rows: 25, fontSize: 16, scrollback: 1,
     fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace' });
   terminal.open(document.getElementById('terminal'));
-  terminal.write(Uint8Array.from(atob('${Buffer.from(written).toString('base64')}'), (c) => c.charCodeAt(0)));
+  const bytesOf = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+  terminal.write(bytesOf('${base64(bytes)}'));
+  ${tick ? `const tick = bytesOf('${base64(tick)}');
+  setInterval(() => terminal.write(tick), 1000);` : ''}
   window.bareTerminal = terminal;
 </script></body></html>
 `);
@@ -103,7 +119,33 @@ self.addEventListener('activate', (event) => event.waitUntil(self.clients.claim(
 self.addEventListener('fetch', (event) => event.respondWith(caches.match(event.request)
   .then((kept) => kept || fetch(event.request))));
 `);
-  return { folder, bytes: written.length };
+  return folder;
+}
+
+// The bare page of the complete instructions screen.
+async function bareSite(url) {
+  const writes = await recordWrites(url, (page) => loadTime(page, url, game));
+  const written = writes.flatMap((w) => w.bytes);
+  return { folder: barePage(written), bytes: written.length };
+}
+
+// The bare page of the board: the program's bytes up to the board, then
+// the bytes of one clock tick (the last write of three seconds on the
+// board) once a second.
+async function bareBoard(url) {
+  let onBoard = 0;
+  const writes = await recordWrites(url, async (page) => {
+    await openGame(page, url);
+    await waitForStartMenu(page);
+    await page.keyboard.press('g');
+    await waitForBoard(page, (b) => b.onBoard() && b.cursorSlot() > 0, 'the board');
+    onBoard = await page.evaluate(() => performance.now());
+    await new Promise((resolve) => setTimeout(resolve, 3000));
+  });
+  const setUp = writes.filter((w) => w.at <= onBoard).flatMap((w) => w.bytes);
+  const ticks = writes.filter((w) => w.at > onBoard);
+  const tick = ticks.at(-1).bytes;
+  return { folder: barePage(setUp, tick), tick: tick.length, ticks: ticks.length };
 }
 
 // The loads in one browser, from the web servers and then from the
@@ -143,6 +185,48 @@ async function loadFigures(name, bare) {
   }
 }
 
+// In Chromium, the tab's main-thread busy time over 10 s on a new game's
+// board, whose clock ticks once a second, beside the bare page writing the
+// same clock row once a second: in turn in one browser, the median of three
+// of each.
+async function boardFigures(server) {
+  const bare = await bareBoard(server.url);
+  const bareServer = await startServer(bare.folder);
+  const browser = await openBrowser({}, 'chromium');
+  const { page } = browser;
+  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  try {
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Performance.enable');
+    const busy = async () => (await cdp.send('Performance.getMetrics')).metrics
+      .find((m) => m.name === 'TaskDuration').value * 1000;
+    const tenSeconds = async () => {
+      await pause(1000);
+      const before = await busy();
+      await pause(10000);
+      return (await busy()) - before;
+    };
+    const onBoard = [];
+    const onBare = [];
+    for (let i = 0; i < 3; ++i) {
+      await startGame(page, server.url, '', (b) => b.cursorSlot() > 0);
+      onBoard.push(await tenSeconds());
+      await page.goto(bareServer.url);
+      await page.waitForFunction(() => window.bareTerminal !== undefined);
+      onBare.push(await tenSeconds());
+    }
+    const list = (values) => values.map((v) => v.toFixed(1)).join(', ');
+    console.log(`the board for 10 s: main thread busy median ${median(onBoard).toFixed(1)} ms (${list(onBoard)}); ` +
+      `a bare xterm.js page writing the same ${bare.tick} bytes of the clock once a second: ` +
+      `${median(onBare).toFixed(1)} ms (${list(onBare)}); ratio ${(median(onBoard) / median(onBare)).toFixed(2)} ` +
+      '(target at most 1.5)');
+  } finally {
+    await browser.close();
+    await bareServer.stop();
+    rmSync(bare.folder, { recursive: true, force: true });
+  }
+}
+
 // The cells and keys on an emulated phone held sideways, then upright.
 async function phoneFigures(server) {
   const phone = await openBrowser({ hasTouch: true, isMobile: true, viewport: { width: 844, height: 390 } },
@@ -174,13 +258,23 @@ async function phoneFigures(server) {
   }
 }
 
+if (process.argv[2] === 'board') {
+  const server = await startServer();
+  try {
+    await boardFigures(server);
+  } finally {
+    await server.stop();
+  }
+  process.exit(0);
+}
+
 const server = await startServer();
 const browser = await openBrowser({}, 'chromium');
 const { page } = browser;
 let bare = null;
 try {
   bare = await bareSite(server.url);
-  for (const name of ['chromium', 'firefox']) await loadFigures(name, bare);
+  for (const name of ['chromium', 'firefox', 'webkit']) await loadFigures(name, bare);
   await loadTime(page, server.url, game);
 
   // Key to screen: from the key's keydown to xterm.js's next render.
@@ -248,6 +342,7 @@ try {
   await new Promise((resolve) => setTimeout(resolve, 2000));
   await idle('after a game with a tune');
 
+  await boardFigures(server);
   await phoneFigures(server);
 } finally {
   await browser.close();

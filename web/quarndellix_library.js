@@ -63,8 +63,12 @@ mergeInto(LibraryManager.library, {
       now.getMilliseconds() / 1000;
   },
 
-  audioOpen: function () {
-    return Module.page.audio.open();
+  audioRate: function () {
+    return Module.page.audio.rate();
+  },
+
+  audioStart: function () {
+    Module.page.audio.resume();
   },
 
   audioRunning: function () {

@@ -227,11 +227,17 @@
   }
 
   // Web Audio: the context starts at the first key or click (browsers allow
-  // sound only after one), rests whenever nothing is scheduled, and wakes
-  // when the program plays again.
+  // sound only after one), rests once the last sample scheduled has been
+  // heard, and wakes when the program plays again. A source ends when its
+  // last sample has been rendered, which the output plays later by its
+  // latency: the context runs on for that long and a margin, or for a
+  // longer fixed margin where the browser does not say its output latency.
+  const heardMargin = 0.1;
+  const unknownLatencyMargin = 0.4;
   const audio = {
     context: null,
     sources: new Set(),
+    resting: null,  // the timer that lets the context rest once all is heard
     start: function () {
       if (audio.context) {
         if (audio.context.state === 'suspended' && audio.sources.size > 0) audio.context.resume();
@@ -241,17 +247,40 @@
       if (!Context) return;
       audio.context = new Context();
       audio.context.resume().then(function () {
-        if (audio.sources.size === 0) audio.context.suspend();
+        if (audio.sources.size === 0 && audio.resting === null) audio.context.suspend();
       });
     },
-    // The rate to render at, or 0 for no sound. Never waits: a context that
-    // is not running is asked to start, and what is scheduled meanwhile
-    // sounds once it runs (or never, if it does not).
-    open: function () {
+    // The rate to render at, or 0 for no sound.
+    rate: function () {
       const context = audio.context;
-      if (!context || context.state === 'closed') return 0;
+      return !context || context.state === 'closed' ? 0 : context.sampleRate;
+    },
+    // Never waits: a context that is not running is asked to start, and
+    // what is scheduled meanwhile sounds once it runs (or never, if it does not).
+    resume: function () {
+      const context = audio.context;
+      if (!context || context.state === 'closed') return;
+      audio.keepRunning();
       if (context.state !== 'running') context.resume().catch(function () {});
-      return context.sampleRate;
+    },
+    keepRunning: function () {
+      clearTimeout(audio.resting);
+      audio.resting = null;
+    },
+    // Seconds from the last sample rendered to its being heard, and a margin.
+    untilHeard: function () {
+      const context = audio.context;
+      const latency = context.outputLatency;
+      const known = typeof latency === 'number' && latency > 0;
+      return (context.baseLatency || 0) + (known ? latency + heardMargin : unknownLatencyMargin);
+    },
+    restOnceHeard: function () {
+      audio.keepRunning();
+      const context = audio.context;
+      audio.resting = setTimeout(function () {
+        audio.resting = null;
+        if (audio.sources.size === 0 && context.state === 'running') context.suspend();
+      }, audio.untilHeard() * 1000);
     },
     running: function () { return audio.context !== null && audio.context.state === 'running'; },
     time: function () { return audio.context ? audio.context.currentTime : 0; },
@@ -270,8 +299,9 @@
       source.connect(context.destination);
       source.onended = function () {
         audio.sources.delete(source);
-        if (audio.sources.size === 0 && context.state === 'running') context.suspend();
+        if (audio.sources.size === 0) audio.restOnceHeard();
       };
+      audio.keepRunning();
       audio.sources.add(source);
       source.start(when);
     },
@@ -283,6 +313,7 @@
         source.disconnect();
       }
       audio.sources.clear();
+      audio.keepRunning();
       if (audio.context && audio.context.state === 'running') audio.context.suspend();
     },
   };

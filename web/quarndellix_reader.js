@@ -17,6 +17,11 @@
 
   page.host.setAttribute('role', 'application');
   page.host.setAttribute('aria-roledescription', 'game');
+  // The focus is on the emulator's input field, whose name a screen reader
+  // says first: the game's, not the emulator's "Terminal input".
+  const input = page.host.querySelector('.xterm-helper-textarea');
+  input.setAttribute('aria-label', 'Quarndellix');
+  input.setAttribute('aria-roledescription', 'game');
 
   function say(text) {
     // A live region says a change: the same words again need a difference.
@@ -75,9 +80,13 @@
     const stays = last && last.board && rows[0] === last.rows[0] &&
       rows[board.headingsRow - 1] === last.rows[board.headingsRow - 1];
     if (!takesPicks && !stays) return seen;
-    const cells = [null];
-    let cursor = 0;
-    for (let slot = 1; slot <= board.rows * board.columns; ++slot) {
+    // The grid's cells as the last look read them, while its rows stay as
+    // they were (the clock's tick changes only the figures).
+    const gridStays = last && last.board &&
+      rows.slice(0, board.rows).every(function (row, i) { return row === last.rows[i]; });
+    const cells = gridStays ? last.board.cells : [null];
+    let cursor = gridStays ? last.board.cursor : 0;
+    for (let slot = cells.length; slot <= board.rows * board.columns; ++slot) {
       const text = page.cellText(slot);
       cells.push(cellOf(text));
       if (cursor === 0 && page.holdsCursor(text)) cursor = slot;
@@ -112,19 +121,50 @@
     return lines;
   }
 
+  // The copy is brought up to date with the terminal's next frame, so that
+  // the page is laid out once for both (a change of the board's clock would
+  // otherwise cost two layouts a second); a page that draws no frames (a
+  // hidden tab) brings it up to date once it draws again.
+  let pending = null;
+  function copyLater(lines) {
+    if (pending === null) {
+      requestAnimationFrame(function () {
+        updateCopy(pending);
+        pending = null;
+      });
+    }
+    pending = lines;
+  }
+
+  // The copy's paragraphs, and the lines they hold: only a line that
+  // changed is written, and none is read back from the page.
+  const paragraphs = [];
+  const shown = [];
   function updateCopy(lines) {
-    const paragraphs = copy.children;
     lines.forEach(function (line, i) {
-      if (i >= paragraphs.length) copy.appendChild(document.createElement('p'));
-      if (paragraphs[i].textContent !== line) paragraphs[i].textContent = line;
+      if (i >= paragraphs.length) paragraphs.push(copy.appendChild(document.createElement('p')));
+      if (shown[i] !== line) paragraphs[i].textContent = shown[i] = line;
     });
-    while (paragraphs.length > lines.length) copy.lastChild.remove();
+    while (paragraphs.length > lines.length) {
+      paragraphs.pop().remove();
+      shown.pop();
+    }
   }
 
   // "N 3" is the third book of the New Testament, "20" the twentieth of the Old.
   function numberWords(number) {
     const match = number.match(/^(N?)\s*(\d+)\.?$/);
     return 'number ' + match[2] + ' of the ' + (match[1] ? 'New' : 'Old') + ' Testament';
+  }
+
+  // The books a Beginner's wrong pick highlights, in the board's order: how
+  // many, and the first and the last of them, which the Screen region
+  // lists with the rest.
+  function highlightWords(names) {
+    const count = names.length + (names.length === 1 ? ' book' : ' books') + ' highlighted';
+    if (names.length === 1) return count + ': ' + names[0];
+    if (names.length === 2) return count + ': ' + names[0] + ' and ' + names[1];
+    return count + ', first ' + names[0] + ', last ' + names[names.length - 1];
   }
 
   // What changed on the board from one look to the next, in words.
@@ -144,11 +184,8 @@
       if (/\d/.test(picked.before)) words += ': ' + numberWords(picked.before);
       const earlier = highlightedSlots(now.cells).filter(function (slot) {
         return slot !== before.cursor;
-      });
-      if (earlier.length > 0) {
-        words += '. To place before it: ' +
-          earlier.map(function (slot) { return now.cells[slot].name; }).join(', ');
-      }
+      }).map(function (slot) { return now.cells[slot].name; });
+      if (earlier.length > 0) words += '. ' + highlightWords(earlier);
       news.push(words + '.');
     }
     if (now.prompt && now.prompt !== before.prompt) news.push(now.prompt);
@@ -167,7 +204,7 @@
     if (last && text === lastText) return;
     const now = look(rows);
     const lines = linesOf(now);
-    updateCopy(lines);
+    copyLater(lines);
     let news;
     if (now.board && last && last.board) {
       news = boardNews(last.board, now.board);

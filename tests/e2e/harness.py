@@ -372,6 +372,19 @@ class Session:
         """Sends a signal to the program."""
         os.kill(self.pid, sig)
 
+    def wait_stopped(self, timeout=5.0):
+        """Waits until the program is stopped (by a stop signal), not only
+        about to stop: a SIGCONT sent before the stop itself would be lost."""
+        end = time.monotonic() + timeout
+        while True:
+            with open("/proc/%d/stat" % self.pid) as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+            if state == "T":
+                return
+            if time.monotonic() > end:
+                raise AssertionError("the program did not stop; screen:\n" + self.dump())
+            self._read_once(0.02)
+
     def _poll_exit(self):
         if self._status is None:
             pid, status = os.waitpid(self._watcher, os.WNOHANG)

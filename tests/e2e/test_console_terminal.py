@@ -141,6 +141,7 @@ class TerminalBack(Restored, unittest.TestCase):
             s.wait_for(lambda s: s.cursor()[2] and s.termios_flags()[3] & termios.ECHO)
             s.send(b"typed while stopped")
             s.wait_for("typed while stopped")
+            s.wait_stopped()
             s.kill(signal.SIGCONT)
             s.wait_for(lambda s: "typed while stopped" not in s.text() and
                        s.row_text(1)[:7] == "F0   F1" and
@@ -243,6 +244,7 @@ class InheritedSignals(Restored, unittest.TestCase):
             s = run.session
             s.send(harness.CTRL_Z)
             s.wait_for(lambda s: s.cursor()[2] and s.termios_flags()[3] & termios.ECHO)
+            s.wait_stopped()
             s.kill(signal.SIGCONT)
             s.wait_for(lambda s: on_board(s) and s.screen.cursor.hidden and
                        not s.termios_flags()[3] & termios.ECHO)

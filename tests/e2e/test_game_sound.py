@@ -101,7 +101,8 @@ class GameSound(unittest.TestCase):
             try:
                 wrong_pick(s, player)  # the first error tune, 110 ms
                 s.send(harness.CTRL_Z)
-                s.wait_for(lambda s: s.cursor()[2], timeout=PICK_LIMIT)  # stopped: cursor shown
+                s.wait_for(lambda s: s.cursor()[2], timeout=PICK_LIMIT)  # the terminal given back
+                s.wait_stopped()
                 s.pump(STOPPED)
                 s.kill(signal.SIGCONT)
                 # Raw mode again (keys sent before would be echoed over the

@@ -1,12 +1,11 @@
-// The tune player without a thread on an output that takes samples ahead
-// of time, as Web Audio does, with a clock that moves only when the player
-// sleeps: where each tune is scheduled, what it holds, and when playTune
-// returns under the queue's rule. Times are in samples.
+// The tune player without a thread on Web Audio's sink (the real one, on
+// a fake audio context whose clock moves only when the player sleeps or the
+// test moves it): where each tune is scheduled, what it holds, and when
+// playTune returns under the queue's rule. Times are in samples.
 #include "console/sound/scheduled_tune_player.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -17,7 +16,8 @@
 #include "console/sound/synth.h"
 #include "console/sound/tune_parser.h"
 #include "console/sound/tune_queue.h"
-#include "support/manual_sound_clock.h"
+#include "platform/web/audio/web_audio_sink.h"
+#include "support/fake_audio_context.h"
 #include "support/render_parts.h"
 #include "support/sound_test_peer.h"
 
@@ -26,84 +26,55 @@ namespace {
 
 constexpr unsigned sampleRate = 48000;
 
-Clock::Time timeOfSample(double sample) {
-  return Clock::Time(std::llround(sample * 1e9 / sampleRate));
+double secondsOfSample(double sample) {
+  return sample / sampleRate;
+}
+// The sample a time on the audio clock falls in; a hair's rounding of the
+// seconds does not make it the one before.
+std::uint64_t sampleAt(double seconds) {
+  return static_cast<std::uint64_t>(std::floor(seconds * sampleRate + 1e-6));
 }
 
-struct Scheduled {
-  std::vector<std::int16_t> samples;
-  std::uint64_t when = 0;
-};
+// The sink's sleeps are whole milliseconds, and one more: a player that
+// sleeps until a sample wakes up to this much later.
+constexpr std::uint64_t sleepSlack = 2 * sampleRate / 1000;
 
-// Web Audio's stand-in: what is written between two idles is one buffer,
-// scheduled after what is scheduled or now, on the test's clock.
-class SchedulingOutput final : public SoundOutput {
- public:
-  explicit SchedulingOutput(Clock& clock) : clock_(clock) {}
-  unsigned rate() const override { return openRate; }
-  std::size_t periodFrames() const override { return 512; }
-  void write(std::span<const std::int16_t> samples) override {
-    if (pending_.empty()) pendingStart_ = std::max(scheduledEnd_, now());
-    pending_.insert(pending_.end(), samples.begin(), samples.end());
-  }
-  void idle() override {
-    if (pending_.empty()) return;
-    scheduled.push_back({pending_, pendingStart_});
-    scheduledEnd_ = pendingStart_ + pending_.size();
-    pending_.clear();
-  }
-  bool sounding() const override { return !pending_.empty() || scheduledEnd_ > now(); }
-  void drain() override {
-    ++silences;
-    pending_.clear();
-    scheduledEnd_ = 0;
-  }
-  void standBy() override {}
-  bool failed() const override { return openRate == 0; }
-
-  // The sample the clock is at.
-  std::uint64_t now() const {
-    return static_cast<std::uint64_t>(clock_.now().count()) * sampleRate / 1000000000ULL;
-  }
-
-  unsigned openRate = sampleRate;
-  std::vector<Scheduled> scheduled;
-  int silences = 0;
-
- private:
-  Clock& clock_;
-  std::vector<std::int16_t> pending_;
-  std::uint64_t pendingStart_ = 0;
-  std::uint64_t scheduledEnd_ = 0;
-};
-
-// The player on the output, its clock a quarter sample past sample start.
+// The player on the sink, the audio clock a quarter sample past sample start.
 struct Rig {
-  explicit Rig(std::uint64_t start = 0, unsigned openRate = sampleRate)
-      : clock(timeOfSample(static_cast<double>(start) + 0.25)) {
-    auto owned = std::make_unique<SchedulingOutput>(clock);
-    output = owned.get();
-    output->openRate = openRate;
-    player = std::make_unique<ScheduledTunePlayer>(std::move(owned), clock);
+  explicit Rig(std::uint64_t start = 0, int contextRate = sampleRate) {
+    auto owned = std::make_unique<fakes::FakeAudioContext>();
+    context = owned.get();
+    context->sampleRate = contextRate;
+    context->seconds = secondsOfSample(static_cast<double>(start) + 0.25);
+    auto sink = std::make_unique<platform::WebAudioSink>(std::move(owned));
+    Clock& clock = *sink;
+    player = std::make_unique<ScheduledTunePlayer>(std::move(sink), clock);
   }
-  fakes::ManualSoundClock clock;
-  SchedulingOutput* output;
+  std::uint64_t now() const { return sampleAt(context->seconds); }
+  void advance(std::uint64_t samples) {
+    context->advance(secondsOfSample(static_cast<double>(samples)));
+  }
+  fakes::FakeAudioContext* context;
   std::unique_ptr<ScheduledTunePlayer> player;
 };
 
 const std::string errorTune = "MB o4 L64 C<GE-C";
 
+// What a tune sounds like alone, from sample 0, in the sink's blocks.
+std::vector<std::int16_t> rendered(const std::vector<TunePart>& parts, unsigned rate = sampleRate) {
+  return renderParts(parts, rate, 0, static_cast<std::size_t>(totalSamples(parts, rate)), 4096);
+}
+
 TEST(ScheduledTunePlayer, ATuneIsTheSynthesisOfItsPartsFromNow) {
   Rig rig(1000);
-  const Clock::Time before = rig.clock.now();
   rig.player->playTune(errorTune);
-  ASSERT_EQ(rig.output->scheduled.size(), 1U);
-  const auto parts = partsOf({errorTune});
-  EXPECT_EQ(rig.output->scheduled[0].when, 1000U);
-  EXPECT_EQ(
-      rig.output->scheduled[0].samples,
-      renderParts(parts, sampleRate, 0, static_cast<std::size_t>(totalSamples(parts, sampleRate))));
-  EXPECT_EQ(rig.clock.now(), before) << "a short background tune returns at once";
+  ASSERT_EQ(rig.context->scheduled.size(), 1U);
+  const auto& scheduled = rig.context->scheduled[0];
+  EXPECT_EQ(sampleAt(scheduled.when), 1000U);
+  EXPECT_EQ(scheduled.rate, static_cast<int>(sampleRate));
+  EXPECT_EQ(scheduled.samples, rendered(partsOf({errorTune})));
+  EXPECT_EQ(rig.now(), 1000U) << "a short background tune returns at once";
+  EXPECT_EQ(rig.context->sleeps, 0);
 }
 
 TEST(ScheduledTunePlayer, WhereTheNextTuneStarts) {
@@ -122,32 +93,51 @@ TEST(ScheduledTunePlayer, WhereTheNextTuneStarts) {
   for (const Case& c : cases) {
     Rig rig;
     rig.player->playTune(errorTune);
-    rig.clock.advance(timeOfSample(static_cast<double>(c.gap)));
+    rig.advance(c.gap);
     rig.player->playTune(errorTune);
-    ASSERT_EQ(rig.output->scheduled.size(), 2U);
-    EXPECT_EQ(rig.output->scheduled[1].when, c.secondStart) << "gap " << c.gap;
+    ASSERT_EQ(rig.context->scheduled.size(), 2U);
+    EXPECT_EQ(sampleAt(rig.context->scheduled[1].when), c.secondStart) << "gap " << c.gap;
   }
 }
 
-TEST(ScheduledTunePlayer, ATuneQueuedWhileAnotherSoundsContinuesItsEpoch) {
-  // L48 parts are 24 ticks, whose samples at 48 kHz are not whole: a second
-  // tune timed from its own start would put its boundaries a sample off.
-  const std::string tune = "MB o3 L48 C<GE-C";
-  Rig rig;
-  rig.player->playTune(tune);
-  rig.player->playTune(tune);
-  ASSERT_EQ(rig.output->scheduled.size(), 2U);
-  auto both = partsOf({tune});
-  const auto once = partsOf({tune});
+// L48 parts are 24 ticks, whose samples at 48 kHz are not whole: a second
+// tune timed from its own start would put its boundaries a sample off.
+const std::string unevenTune = "MB o3 L48 C<GE-C";
+
+// Whether two scheduled tunes are one run of parts: the second on the
+// sample after the first, and both together the synthesis of their parts.
+void expectOneRun(const fakes::FakeAudioContext& context) {
+  ASSERT_EQ(context.scheduled.size(), 2U);
+  auto both = partsOf({unevenTune});
+  const auto once = partsOf({unevenTune});
   both.insert(both.end(), once.begin(), once.end());
-  const std::uint64_t total = totalSamples(both, sampleRate);
-  const auto expected = renderParts(both, sampleRate, 0, static_cast<std::size_t>(total));
-  const auto& first = rig.output->scheduled[0];
-  const auto& second = rig.output->scheduled[1];
-  EXPECT_EQ(second.when, first.when + first.samples.size());
+  const auto& first = context.scheduled[0];
+  const auto& second = context.scheduled[1];
+  EXPECT_EQ(sampleAt(second.when), sampleAt(first.when) + first.samples.size());
   std::vector<std::int16_t> played = first.samples;
   played.insert(played.end(), second.samples.begin(), second.samples.end());
-  EXPECT_EQ(played, expected) << "the two tunes as one run of parts";
+  EXPECT_EQ(played, rendered(both)) << "the two tunes as one run of parts";
+}
+
+TEST(ScheduledTunePlayer, ATuneQueuedWhileAnotherSoundsContinuesItsEpoch) {
+  Rig rig;
+  rig.player->playTune(unevenTune);
+  rig.player->playTune(unevenTune);
+  expectOneRun(*rig.context);
+}
+
+TEST(ScheduledTunePlayer, ATuneQueuedAsAnotherEndsGoesByOneAnswerToWhetherItSounds) {
+  // The audio clock runs on while the program looks at it: a tenth of a
+  // sample before the first tune's end (which is a quarter sample past a
+  // whole one), the next look is past it. Where the second tune is timed
+  // from and its epoch go by the same look.
+  Rig rig;
+  rig.player->playTune(unevenTune);
+  const std::uint64_t first = totalSamples(partsOf({unevenTune}), sampleRate);
+  rig.context->seconds = secondsOfSample(static_cast<double>(first) + 0.15);
+  rig.context->drift = secondsOfSample(0.2);
+  rig.player->playTune(unevenTune);
+  expectOneRun(*rig.context);
 }
 
 TEST(ScheduledTunePlayer, ALongTuneReturnsOnceNoMoreThanTheQueuesCapacityWait) {
@@ -162,8 +152,8 @@ TEST(ScheduledTunePlayer, ALongTuneReturnsOnceNoMoreThanTheQueuesCapacityWait) {
   std::uint64_t ticks = 0;
   for (std::size_t i = 0; i < 21; ++i) ticks += static_cast<std::uint64_t>(parts[i].ticks);
   const std::uint64_t part21 = ticksToSamples(ticks, sampleRate);
-  EXPECT_GE(rig.output->now(), part21);
-  EXPECT_LT(rig.output->now(), part21 + 2) << "no later than the sample after the part began";
+  EXPECT_GE(rig.now(), part21);
+  EXPECT_LE(rig.now(), part21 + sleepSlack) << "no later than a sleep's slack after the part began";
   EXPECT_EQ(TestPeer::waitingParts(*rig.player), TuneQueue::capacity);
 }
 
@@ -171,57 +161,50 @@ TEST(ScheduledTunePlayer, AForegroundTuneReturnsWhenItHasSounded) {
   Rig rig;
   rig.player->playTune("L8 CDE");
   const std::uint64_t end = totalSamples(partsOf({"L8 CDE"}), sampleRate);
-  EXPECT_GE(rig.output->now(), end);
-  EXPECT_LT(rig.output->now(), end + 2);
+  EXPECT_GE(rig.now(), end);
+  EXPECT_LE(rig.now(), end + sleepSlack);
   EXPECT_FALSE(TestPeer::settings(*rig.player).background);
 }
 
-TEST(ScheduledTunePlayer, WithoutSoundNothingIsScheduledAndNothingWaits) {
+TEST(ScheduledTunePlayer, WithoutAnAudioContextNothingIsScheduledAndNothingWaits) {
   Rig rig(0, 0);
   rig.player->playTune("L8 CDE");
-  EXPECT_TRUE(rig.output->scheduled.empty());
-  EXPECT_EQ(rig.output->now(), 0U);
+  EXPECT_TRUE(rig.context->asked.empty());
+  EXPECT_EQ(rig.now(), 0U);
   // The tune's settings still carry on to the next tune.
   rig.player->playTune("O2 MB");
   EXPECT_TRUE(TestPeer::settings(*rig.player).background);
   EXPECT_EQ(TestPeer::settings(*rig.player).octave, 2);
 }
 
-// An output that has not started (an audio context whose start never
-// comes): its clock stands still, and the program does not wait on it,
-// however many parts are written; each tune follows the one before.
-class StillClock final : public Clock {
- public:
-  Time now() override { return Time(0); }
-  void sleepUntil(Time) override { ++sleeps; }
-  int sleeps = 0;
-};
-
-TEST(ScheduledTunePlayer, AClockThatStandsStillIsNotWaitedFor) {
-  StillClock clock;
-  auto owned = std::make_unique<SchedulingOutput>(clock);
-  SchedulingOutput& output = *owned;
-  ScheduledTunePlayer player(std::move(owned), clock);
+TEST(ScheduledTunePlayer, AContextThatNeverStartsIsNotWaitedFor) {
+  // Its clock stands still, and the program does not wait on it, however
+  // many parts are written; each tune follows the one before.
+  Rig rig;
+  rig.context->isRunning = false;
+  rig.context->startsAtOnce = false;
   const int tunes = 6;  // 48 parts: more than the queue holds
-  for (int i = 0; i < tunes; ++i) player.playTune(errorTune);
-  ASSERT_EQ(output.scheduled.size(), static_cast<std::size_t>(tunes));
-  for (std::size_t i = 1; i < output.scheduled.size(); ++i) {
-    EXPECT_EQ(output.scheduled[i].when,
-              output.scheduled[i - 1].when + output.scheduled[i - 1].samples.size());
+  for (int i = 0; i < tunes; ++i) rig.player->playTune(errorTune);
+  const auto& scheduled = rig.context->scheduled;
+  ASSERT_EQ(scheduled.size(), static_cast<std::size_t>(tunes));
+  for (std::size_t i = 1; i < scheduled.size(); ++i) {
+    EXPECT_EQ(sampleAt(scheduled[i].when),
+              sampleAt(scheduled[i - 1].when) + scheduled[i - 1].samples.size());
   }
-  EXPECT_LE(clock.sleeps, tunes) << "a wait that could never end was tried again";
-  EXPECT_GT(TestPeer::waitingParts(player), TuneQueue::capacity);
+  EXPECT_EQ(rig.context->sleeps, 0) << "a wait that could never end was begun";
+  EXPECT_GT(TestPeer::waitingParts(*rig.player), TuneQueue::capacity);
 }
 
 TEST(ScheduledTunePlayer, TheEndActionSilencesAndForgetsWhatWasScheduled) {
   Rig rig;
   rig.player->playTune(errorTune);
-  rig.clock.advance(timeOfSample(10));
+  rig.advance(10);
   rig.player->endAction()();
-  EXPECT_EQ(rig.output->silences, 1);
+  EXPECT_EQ(rig.context->asked.back(), "silence");
   EXPECT_EQ(TestPeer::waitingParts(*rig.player), 0U);
   rig.player->playTune(errorTune);
-  EXPECT_EQ(rig.output->scheduled.back().when, 10U) << "after a silence, a tune starts now";
+  EXPECT_EQ(sampleAt(rig.context->scheduled.back().when), 10U)
+      << "after a silence, a tune starts now";
 }
 
 }  // namespace

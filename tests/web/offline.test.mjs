@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { cpSync, mkdtempSync, readFileSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { eventually, notInFirefox, openBrowser, openGame, row, site, startServer,
+import { eventually, onlyInChromium, openBrowser, openGame, row, site, startServer,
   waitForStartMenu } from './site.mjs';
 import { path as arrows, startGame, waitForBoard } from './player.mjs';
 import { stampWorker } from '../../web/stamp_worker.mjs';
@@ -36,7 +36,7 @@ const version = () => readFileSync(path.join(site, 'service-worker.js'), 'utf8')
   .match(/^const version = '(\w+)';$/m)[1];
 
 test('Chromium finds nothing missing to install the game', {
-  skip: notInFirefox('installability is a question of Chromium\'s DevTools protocol'),
+  skip: onlyInChromium('installability is a question of Chromium\'s DevTools protocol'),
 }, async () => {
   await withSite(site, async (server, { page }) => {
     await openGame(page, server.url);

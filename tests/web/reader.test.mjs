@@ -4,8 +4,8 @@
 // when the Status button asks), every word of it logged as it is said.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { layout, notInFirefox, openGame, row, servedInBrowser, waitForStartMenu } from './site.mjs';
-import { BOOKS, path, positionNumber, startGame, waitForBoard } from './player.mjs';
+import { eventually, layout, onlyInChromium, openGame, row, servedInBrowser, waitForStartMenu } from './site.mjs';
+import { BOOKS, LAST_SLOT, path, positionNumber, startGame, waitForBoard } from './player.mjs';
 
 // What the live region says, each change in turn; and each push of bytes
 // for the program.
@@ -40,24 +40,31 @@ async function newGame(page, query = '') {
 const testament = (book) => (book > layout.lastOldTestamentBook ? 'New' : 'Old');
 const numberWords = (book) => `number ${positionNumber(book)} of the ${testament(book)} Testament`;
 
-test('the terminal has a role and a name, the tree holds the instructions, one live region', {
-  skip: notInFirefox('the accessibility tree comes from Chromium\'s DevTools protocol'),
+test('the terminal and its input have the game\'s name, the tree holds the instructions, one live region', {
+  skip: onlyInChromium('the accessibility tree comes from Chromium\'s DevTools protocol'),
 }, async () => {
   const { page } = session.browser;
   await openGame(page, session.server.url);
   const rows = await waitForStartMenu(page);
   await settled(page);
   const cdp = await page.context().newCDPSession(page);
-  const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+  // Each row, its runs of blanks as one as the tree has them, once the
+  // copy has caught up with the terminal's frame.
+  const shown = await eventually(page, async () => {
+    const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+    const found = nodes.filter((n) => !n.ignored);
+    const names = new Set(found.map((n) => n.name && n.name.value).filter(Boolean));
+    for (const text of rows.map((r) => r.trim().replace(/ +/g, ' ')).filter(Boolean)) {
+      assert.ok(names.has(text), `"${text}" in the tree`);
+    }
+    return found;
+  });
   await cdp.detach();
-  const shown = nodes.filter((n) => !n.ignored);
-  const names = new Set(shown.map((n) => n.name && n.name.value).filter(Boolean));
-  // Each row, its runs of blanks as one as the tree has them.
-  for (const text of rows.map((r) => r.trim().replace(/ +/g, ' ')).filter(Boolean)) {
-    assert.ok(names.has(text), `"${text}" in the tree`);
-  }
   const terminal = shown.find((n) => n.role.value === 'application');
   assert.equal(terminal && terminal.name.value, 'Quarndellix');
+  // The field that has the focus is named for the game too.
+  const input = shown.find((n) => n.role.value === 'textbox');
+  assert.equal(input && input.name.value, 'Quarndellix');
   const live = shown.filter((n) => (n.properties || []).some((p) => p.name === 'live' && p.value.value !== 'off'));
   // The region and the text it holds.
   const regions = new Set(live.map((n) => n.properties.find((p) => p.name === 'live').value.value));
@@ -71,17 +78,20 @@ test('the terminal has a role and a name, the tree holds the instructions, one l
 test('an arrow says the new book\'s name and nothing else; a right pick says its number', async () => {
   const { page } = session.browser;
   let board = await newGame(page);
-  // The board's text in the order of its slots, then the status rows.
-  const copy = await page.locator('#reader p').allTextContents();
+  // The board's text in the order of its slots, then the status rows, once
+  // the copy has caught up with the terminal's frame.
   const cells = [];
   for (let slot = 1; slot <= layout.gridRows * layout.gridColumns; ++slot) {
     if (board.cellText(slot).trim()) cells.push(board.cellText(slot).trim());
   }
-  assert.deepEqual(copy.slice(0, cells.length), cells);
   assert.equal(cells.length, 67);
-  const [figures, ...below] = copy.slice(cells.length);
-  assert.match(figures, /^\d+\s+66\s+0$/);
-  assert.deepEqual(below, [layout.headingsRow, 24].map((n) => row(board.rows, n).trim()));
+  await eventually(page, async () => {
+    const copy = await page.locator('#reader p').allTextContents();
+    assert.deepEqual(copy.slice(0, cells.length), cells);
+    const [figures, ...below] = copy.slice(cells.length);
+    assert.match(figures, /^\d+\s+66\s+0$/);
+    assert.deepEqual(below, [layout.headingsRow, 24].map((n) => row(board.rows, n).trim()));
+  });
   const cursor = board.cursorSlot();
   const step = cursor < 69 ? cursor + 1 : cursor - 1;
   await page.keyboard.press(cursor < 69 ? 'ArrowDown' : 'ArrowUp');
@@ -99,36 +109,47 @@ test('an arrow says the new book\'s name and nothing else; a right pick says its
   assert.equal(log.at(-1), `Genesis, placed as ${numberWords(1)}. Now on ${board.nameAt(board.cursorSlot())}.`);
 });
 
-test('a wrong pick says the mode\'s hint: no number in Expert, the number, the books before it', async () => {
+// What a Beginner's wrong pick of a book says of the books it highlights
+// (those from Genesis up to it, on a new game's board): how many, and the
+// first and the last of them in the board's order.
+function highlighted(board, picked) {
+  const names = [];
+  for (let slot = board.firstUnplaced(); slot <= LAST_SLOT; ++slot) {
+    const book = BOOKS.indexOf(board.nameAt(slot)) + 1;
+    if (book < picked) names.push(board.nameAt(slot));
+  }
+  if (names.length === 1) return `1 book highlighted: ${names[0]}`;
+  if (names.length === 2) return `2 books highlighted: ${names[0]} and ${names[1]}`;
+  return `${names.length} books highlighted, first ${names[0]}, last ${names.at(-1)}`;
+}
+
+test('a wrong pick says the mode\'s hint: no number in Expert, the number, how many books are highlighted', async () => {
   const { page } = session.browser;
-  for (const mode of ['/E', '/I', '']) {
+  // (mode, the book picked: Exodus, Leviticus, or the first in the board's
+  // order without a figure in its name from Numbers on)
+  const cases = [['/E', 4], ['/I', 4], ['', 2], ['', 3], ['', 4]];
+  for (const [mode, from] of cases) {
     let board = await newGame(page, mode);
-    // A decoy without a figure in its name, far enough from Genesis to
-    // have books to place before it.
-    const first = board.firstUnplaced();
-    let decoy = first;
-    while (/\d/.test(board.nameAt(decoy)) || BOOKS.indexOf(board.nameAt(decoy)) < 3) ++decoy;
+    let decoy = from < 4 ? board.slotOf(from) : board.firstUnplaced();
+    while (/\d/.test(board.nameAt(decoy)) || BOOKS.indexOf(board.nameAt(decoy)) + 1 < from) ++decoy;
     const picked = BOOKS.indexOf(board.nameAt(decoy)) + 1;
+    const what = `${mode || 'Beginner'}, ${BOOKS[picked - 1]}`;
     for (const key of path(board.cursorSlot(), decoy)) await page.keyboard.press(key);
     board = await waitForBoard(page, (b) => b.cursorSlot() === decoy, `the cursor on ${BOOKS[picked - 1]}`);
     await settled(page);
     await said(page);
     await page.keyboard.press('Space');
-    board = await waitForBoard(page, (b) => b.errors() === 1, `${mode}: the wrong pick`);
+    board = await waitForBoard(page, (b) => b.errors() === 1, `${what}: the wrong pick`);
     await settled(page);
     const log = await said(page);
-    assert.equal(log.length, 1, `${mode}: ${JSON.stringify(log)}`);
-    const [words, before] = log[0].split('. To place before it: ');
-    if (mode === '/E') {
-      assert.equal(log[0], `${BOOKS[picked - 1]}, wrong.`);
-      continue;
-    }
-    if (mode === '/I') {
-      assert.equal(log[0], `${BOOKS[picked - 1]}, wrong: ${numberWords(picked)}.`);
-      continue;
-    }
-    assert.equal(words, `${BOOKS[picked - 1]}, wrong: ${numberWords(picked)}`);
-    assert.deepEqual(before.replace(/\.$/, '').split(', ').sort(), BOOKS.slice(0, picked - 1).sort());
+    assert.equal(log.length, 1, `${what}: ${JSON.stringify(log)}`);
+    const expected = {
+      '/E': `${BOOKS[picked - 1]}, wrong.`,
+      '/I': `${BOOKS[picked - 1]}, wrong: ${numberWords(picked)}.`,
+      '': `${BOOKS[picked - 1]}, wrong: ${numberWords(picked)}. ${highlighted(board, picked)}.`,
+    }[mode];
+    assert.equal(log[0], expected, what);
+    assert.ok(log[0].split(/\s+/).length <= 25, `${what}: ${log[0]}`);
   }
 });
 

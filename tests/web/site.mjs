@@ -1,16 +1,18 @@
 // What the web tests share: the built site served by a local server the
-// test starts (and ends by its process id), a headless browser from the
-// PATH driven by playwright-core (Chromium, or with QUARNDELLIX_BROWSER=
-// firefox Debian's Firefox ESR through WebDriver BiDi), and the screen read
-// from xterm.js's buffer. Rows and columns count from 1, as on the game's
-// screen.
+// test starts (and ends by its process id), a browser from the system
+// (headless Chromium driven by playwright-core; with QUARNDELLIX_BROWSER=
+// firefox Debian's Firefox ESR through WebDriver BiDi; with
+// QUARNDELLIX_BROWSER=webkit WebKitGTK's MiniBrowser under Xvfb through
+// WebKitWebDriver, webkit.mjs), and the screen read from xterm.js's buffer.
+// Rows and columns count from 1, as on the game's screen.
 import { after, before } from 'node:test';
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, firefox } from 'playwright-core';
+import { launchWebKit } from './webkit.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, '..', '..');
@@ -38,13 +40,25 @@ const commandPath = (name) => execFileSync('sh', ['-c', `command -v ${name}`], {
 export const chromiumPath = () => commandPath('chromium');
 
 export const browserName = process.env.QUARNDELLIX_BROWSER || 'chromium';
-if (!['chromium', 'firefox'].includes(browserName)) {
-  throw new Error(`QUARNDELLIX_BROWSER is chromium or firefox, not ${browserName}`);
+if (!['chromium', 'firefox', 'webkit'].includes(browserName)) {
+  throw new Error(`QUARNDELLIX_BROWSER is chromium, firefox or webkit, not ${browserName}`);
 }
 // For a test that Firefox cannot run: the test's skip option, with why.
 export const notInFirefox = (why) => (browserName === 'firefox' ? `not in Firefox: ${why}` : false);
+// The same for WebKitGTK.
+export const notInWebKit = (why) => (browserName === 'webkit' ? `not in WebKitGTK: ${why}` : false);
+// For a test that runs in Chromium alone.
+export const onlyInChromium = (why) => (browserName !== 'chromium' ? `only in Chromium: ${why}` : false);
+
+// The scripts the tests' server puts at the top of every page it sends, for
+// the browsers whose driver cannot add them (WebKitGTK's): one file a test
+// process.
+const initScripts = path.join(mkdtempSync(path.join(tmpdir(), 'quarndellix-init-')), 'init.js');
+writeFileSync(initScripts, '');
+process.on('exit', () => rmSync(path.dirname(initScripts), { recursive: true, force: true }));
 
 function launch(profile, options, name) {
+  if (name === 'webkit') return launchWebKit(options, initScripts);
   if (name === 'firefox') {
     return firefox.launchPersistentContext(profile, {
       channel: 'moz-firefox', executablePath: commandPath('firefox-esr'), headless: true, ...options,
@@ -59,8 +73,8 @@ function launch(profile, options, name) {
 // chooses; resolves once it says where.
 export function startServer(directory = site) {
   return new Promise((resolve, reject) => {
-    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
-      '--directory', directory], { stdio: ['ignore', 'pipe', 'pipe'] });
+    const server = spawn('python3', ['-u', path.join(here, 'serve.py'), '--inject', initScripts,
+      directory], { stdio: ['ignore', 'pipe', 'pipe'] });
     let said = '';
     const onOutput = (chunk) => {
       said += chunk;
@@ -92,7 +106,8 @@ export function startServer(directory = site) {
 export async function openBrowser(options = {}, name = browserName) {
   const profile = mkdtempSync(path.join(tmpdir(), `quarndellix-${name}-`));
   const context = await launch(profile, { viewport: { width: 1280, height: 720 }, ...options }, name);
-  const errors = [];
+  // WebKitGTK's context gathers them itself.
+  const errors = context.errors || [];
   const watch = (page) => {
     page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
     page.on('pageerror', (error) => errors.push(error.message));

@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { START_MENU, eventually, openGame, root, row, site, waitForScreen,
+import { START_MENU, eventually, notInWebKit, openGame, root, row, site, waitForScreen,
   servedInBrowser } from './site.mjs';
 
 const helpRow = readFileSync(path.join(root, 'src/screens/help.cpp'), 'utf8')
@@ -74,7 +74,9 @@ test('opened from a file, the page says why the game cannot run and how to play 
   assert.match(text, /http:\/\/127\.0\.0\.1:8000\//);
 });
 
-test('when the program does not load, the page says so and how to play', async () => {
+test('when the program does not load, the page says so and how to play', {
+  skip: notInWebKit('classic WebDriver cannot answer the page\'s requests in the server\'s stead'),
+}, async () => {
   const { page } = session.browser;
   const errorsBefore = session.browser.errors.length;
   const cases = [

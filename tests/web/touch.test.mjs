@@ -3,13 +3,14 @@
 // keyboard never asked for; held upright, the prompt to turn it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { cellCentre, layout, notInFirefox, openGame, slotColumn, slotRow, waitForScreen,
-  waitForStartMenu, servedInBrowser } from './site.mjs';
+import { cellCentre, layout, notInFirefox, notInWebKit, openGame, slotColumn, slotRow,
+  waitForScreen, waitForStartMenu, servedInBrowser } from './site.mjs';
 import { BOOKS, waitForBoard } from './player.mjs';
 
 const sideways = { width: 844, height: 390 };
 const session = servedInBrowser({ hasTouch: true, isMobile: true, viewport: sideways });
-const touch = { skip: notInFirefox('playwright-core emulates no touch screen nor phone in Firefox') };
+const touch = { skip: notInFirefox('playwright-core emulates no touch screen nor phone in Firefox') ||
+  notInWebKit('WebDriver emulates no touch screen nor phone in WebKitGTK') };
 
 // Every key on the page, by its name: letters on the left, moves on the right.
 const KEYS = ['G', 'O', 'R', 'L', 'E', 'I', 'B', 'Y', 'N', 'keyboard',

@@ -21,7 +21,11 @@ void Playback::renderAndWrite(PartSource& source) {
 }
 
 bool Playback::play(PartSource& source, const std::function<bool()>& interrupted) {
-  if (!output_.sounding()) synth_.restartEpoch();
+  return play(source, output_.sounding(), interrupted);
+}
+
+bool Playback::play(PartSource& source, bool followsOn, const std::function<bool()>& interrupted) {
+  if (!followsOn) synth_.restartEpoch();
   const auto stop = [&] { return interrupted && interrupted(); };
   while (!stop()) {
     renderAndWrite(source);

@@ -31,6 +31,9 @@ class Playback {
   // Otherwise the output is told that nothing more follows for now (idle)
   // and play returns true.
   bool play(PartSource& source, const std::function<bool()>& interrupted = {});
+  // The same, for a caller that has already asked the output whether it
+  // sounds (followsOn), so that both go by the one answer.
+  bool play(PartSource& source, bool followsOn, const std::function<bool()>& interrupted = {});
 
   const Synth& synth() const { return synth_; }
 

@@ -83,13 +83,15 @@ void ScheduledTunePlayer::playTune(std::string_view tune) {
     playback_.emplace(*output_);
     starts_.clear();
   }
-  // What is written now is heard now, or straight after what is still heard.
-  if (!output_->sounding()) {
+  // What is written now is heard now, or straight after what is still heard:
+  // one answer for where it is timed from and for its epoch.
+  const bool followsOn = output_->sounding();
+  if (!followsOn) {
     originPosition_ = playback_->synth().position();
     originTime_ = clock_.now();
   }
   NotedParts source(parts_, playback_->synth(), starts_);
-  playback_->play(source);
+  playback_->play(source, followsOn);
 
   // The queue's rule: the program goes on once no more than the queue's
   // capacity of parts wait behind the sounding one.

@@ -33,9 +33,10 @@ double pageNowMilliseconds();
 double pageSecondsSinceMidnight();
 
 // The audio context's sample rate, or 0 when there is none yet (it comes
-// with the first key or click) or it is closed. A context that is not
-// running is asked to start, and not waited for.
-int audioOpen();
+// with the first key or click) or it is closed.
+int audioRate();
+// Asks a context that is not running to start, and does not wait for it.
+void audioStart();
 // Whether the audio context runs, so that its clock moves.
 bool audioRunning();
 // Seconds on the audio context's clock (its currentTime).

@@ -1,0 +1,359 @@
+// WebKitGTK for the web tests: Debian's WebKitWebDriver and the MiniBrowser
+// under an Xvfb of their own, the driver inside a dbus session of its own
+// (the MiniBrowser's helpers outlive it, and end with the bus), driven by
+// selenium-webdriver pointed at the driver started here, so that nothing
+// looks for a driver to download. Each process is started here and ended
+// by its process id.
+//
+// The tests speak playwright's page: launchWebKit gives a context whose
+// page does what they ask of one over classic WebDriver. Init scripts go
+// into the HTML the tests' server sends (serve.py --inject), as WebDriver
+// has no way to run a script before a page's own; what a page reports as
+// an error is gathered by one of them. Coordinates are CSS pixels of the
+// viewport.
+import { execFileSync, spawn } from 'node:child_process';
+import { appendFileSync, writeFileSync } from 'node:fs';
+import http from 'node:http';
+import net from 'node:net';
+import { Builder, Key, Origin } from 'selenium-webdriver';
+
+// The MiniBrowser of the system's architecture, from the package that ships it.
+export function miniBrowserPath() {
+  const arch = execFileSync('dpkg', ['--print-architecture'], { encoding: 'utf8' }).trim();
+  const files = execFileSync('dpkg-query', ['-L', `libwebkit2gtk-4.1-0:${arch}`], { encoding: 'utf8' });
+  const found = files.split('\n').find((file) => file.endsWith('/MiniBrowser'));
+  if (!found) throw new Error(`libwebkit2gtk-4.1-0:${arch} has no MiniBrowser`);
+  return found;
+}
+
+// A process started here, and its end: stop() ends it by its process id
+// and resolves once it has ended.
+function started(command, args, options = {}) {
+  const child = spawn(command, args, { stdio: ['ignore', 'pipe', 'pipe'], ...options });
+  let running = true;
+  const ended = new Promise((done) => child.once('exit', () => { running = false; done(); }));
+  child.stderr.resume();
+  return {
+    child,
+    stop: () => {
+      if (running) process.kill(child.pid);
+      return ended;
+    },
+  };
+}
+
+// The first line a process writes on a stream, once it has.
+function firstLine(stream, what) {
+  return new Promise((resolve, reject) => {
+    let said = '';
+    stream.setEncoding('utf8');
+    stream.on('data', (chunk) => {
+      said += chunk;
+      const end = said.indexOf('\n');
+      if (end >= 0) resolve(said.slice(0, end).trim());
+    });
+    stream.on('end', () => reject(new Error(`${what} said nothing`)));
+  });
+}
+
+// An X server of its own: Xvfb picks its display and names it on fd 3.
+export async function startXvfb() {
+  const xvfb = started('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+  const display = `:${await firstLine(xvfb.child.stdio[3], 'Xvfb')}`;
+  return { display, stop: xvfb.stop };
+}
+
+// A session bus of its own; its address.
+export async function startDbus() {
+  const bus = started('dbus-daemon', ['--session', '--nofork', '--nosyslog', '--print-address=1']);
+  const address = await firstLine(bus.child.stdout, 'dbus-daemon');
+  return { address, stop: bus.stop };
+}
+
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// Resolves once the driver answers at url.
+async function answering(url, driver) {
+  for (let tries = 0; tries < 200; ++tries) {
+    const ok = await new Promise((done) => {
+      http.get(`${url}/status`, (response) => { response.resume(); done(response.statusCode === 200); })
+        .on('error', () => done(false));
+    });
+    if (ok) return;
+    if (driver.child.exitCode !== null) throw new Error('WebKitWebDriver ended at its start');
+    await new Promise((done) => setTimeout(done, 50));
+  }
+  throw new Error(`WebKitWebDriver never answered at ${url}`);
+}
+
+// playwright's key names as WebDriver's.
+const KEYS = {
+  ArrowUp: Key.ARROW_UP, ArrowDown: Key.ARROW_DOWN, ArrowLeft: Key.ARROW_LEFT,
+  ArrowRight: Key.ARROW_RIGHT, Enter: Key.ENTER, Escape: Key.ESCAPE, Space: ' ', Tab: Key.TAB,
+  Backspace: Key.BACK_SPACE,
+};
+
+// Collects what the page reports as an error, as playwright's console and
+// pageerror events do.
+const errorWatch = `(function () {
+  const errors = [];
+  window.quarndellixErrors = errors;
+  window.addEventListener('error', function (event) { errors.push(String(event.message)); });
+  window.addEventListener('unhandledrejection', function (event) { errors.push(String(event.reason)); });
+  const error = console.error;
+  console.error = function () { errors.push(Array.from(arguments).join(' ')); return error.apply(console, arguments); };
+})();
+`;
+
+const pause = (ms) => new Promise((done) => setTimeout(done, ms));
+
+class Locator {
+  constructor(page, selector) {
+    this.page = page;
+    this.selector = selector;
+  }
+  run(fn, arg) {
+    return this.page.evaluate(([selector, source, arg]) => {
+      const elements = Array.from(document.querySelectorAll(selector));
+      return new Function(`return (${source})`)()(elements, arg);
+    }, [this.selector, fn.toString(), arg === undefined ? null : arg]);
+  }
+  count() { return this.run((elements) => elements.length); }
+  boundingBox() {
+    return this.run((elements) => {
+      if (elements.length === 0) return null;
+      const box = elements[0].getBoundingClientRect();
+      return { x: box.x, y: box.y, width: box.width, height: box.height };
+    });
+  }
+  textContent() { return this.run((elements) => (elements[0] ? elements[0].textContent : null)); }
+  allTextContents() { return this.run((elements) => elements.map((e) => e.textContent)); }
+  getAttribute(name) {
+    return this.run((elements, name) => (elements[0] ? elements[0].getAttribute(name) : null), name);
+  }
+  focus() { return this.run((elements) => { elements[0].focus(); }); }
+  isHidden() {
+    return this.run((elements) => !elements[0] || elements[0].getClientRects().length === 0 ||
+      getComputedStyle(elements[0]).visibility === 'hidden');
+  }
+  evaluateAll(fn) { return this.run(fn); }
+  async waitFor({ state = 'visible', timeout = 30000 } = {}) {
+    const until = Date.now() + timeout;
+    while ((await this.isHidden()) !== (state === 'hidden')) {
+      if (Date.now() > until) throw new Error(`${this.selector} never ${state}`);
+      await pause(20);
+    }
+  }
+}
+
+// The page: one WebDriver session's window. Its commands run one after
+// another, in the order they were asked for.
+class Page {
+  constructor(context) {
+    this.context_ = context;
+    this.driver = context.driver;
+    this.queue = Promise.resolve();
+    this.pointer = { x: 0, y: 0 };
+    this.address = 'about:blank';
+    this.keyboard = { press: (key) => this.press(key) };
+    this.mouse = {
+      move: (x, y, options) => this.move(x, y, options),
+      down: () => this.act((actions) => actions.press()),
+      up: () => this.act((actions) => actions.release()),
+    };
+  }
+
+  // Runs step after every command asked for before it.
+  serial(step) {
+    const run = this.queue.then(step);
+    this.queue = run.catch(() => {});
+    return run;
+  }
+
+  context() { return this.context_; }
+  on() {}  // errors are gathered by the page's own watch (errorWatch)
+  addInitScript(fn) { return this.context_.addInitScript(fn); }
+
+  async gatherErrors() {
+    const found = await this.driver.executeScript(
+      'return window.quarndellixErrors ? window.quarndellixErrors.splice(0) : [];');
+    this.context_.errors.push(...found);
+  }
+
+  goto(url) {
+    return this.serial(async () => {
+      await this.gatherErrors().catch(() => {});
+      await this.driver.get(url);
+      this.address = await this.driver.getCurrentUrl();
+    });
+  }
+  // The address of the page as it was last loaded through the tests.
+  url() { return this.address; }
+
+  // fn(arg) in the page, its promise awaited.
+  evaluate(fn, arg) {
+    return this.serial(async () => {
+      const result = await this.driver.executeAsyncScript(`
+        const [source, arg] = arguments;
+        const done = arguments[arguments.length - 1];
+        const fn = (0, eval)('(' + source + ')');
+        Promise.resolve().then(() => fn(arg)).then(
+          (value) => done({ value: value === undefined ? null : value }),
+          (error) => done({ error: String((error && error.stack) || error) }));`,
+      fn.toString(), arg === undefined ? null : arg);
+      await this.gatherErrors();
+      if (result.error) throw new Error(`in the page: ${result.error}`);
+      return result.value;
+    });
+  }
+
+  async waitForFunction(fn, arg, { timeout = 30000 } = {}) {
+    const until = Date.now() + timeout;
+    for (;;) {
+      const value = await this.evaluate(fn, arg);
+      if (value) return value;
+      if (Date.now() > until) throw new Error(`waitForFunction timed out: ${fn}`);
+      await pause(20);
+    }
+  }
+
+  waitForTimeout(ms) { return pause(ms); }
+
+  // Waits for the next page to load: the document it starts in is marked,
+  // and a complete document without the mark is the next one.
+  waitForEvent(event, { timeout = 30000 } = {}) {
+    if (event !== 'load') throw new Error(`WebKit pages wait for no ${event} event`);
+    const mark = `m${Math.random()}`;
+    const marked = this.serial(() => this.driver.executeScript(`window.quarndellixMark = '${mark}';`));
+    return marked.then(async () => {
+      const until = Date.now() + timeout;
+      for (;;) {
+        const loaded = await this.serial(() => this.driver.executeScript(
+          `return window.quarndellixMark !== '${mark}' && document.readyState === 'complete';`))
+          .catch(() => false);
+        if (loaded) {
+          this.address = await this.serial(() => this.driver.getCurrentUrl());
+          return;
+        }
+        if (Date.now() > until) throw new Error('no new page loaded');
+        await pause(20);
+      }
+    });
+  }
+
+  press(key) {
+    return this.serial(async () => {
+      const name = KEYS[key] || key;
+      await this.driver.actions().keyDown(name).keyUp(name).perform();
+      await this.gatherErrors();
+    });
+  }
+
+  act(add) {
+    return this.serial(async () => {
+      await add(this.driver.actions()).perform();
+      await this.gatherErrors();
+    });
+  }
+
+  async move(x, y, { steps = 1 } = {}) {
+    const from = this.pointer;
+    for (let i = 1; i <= steps; ++i) {
+      const at = { x: Math.round(from.x + ((x - from.x) * i) / steps), y: Math.round(from.y + ((y - from.y) * i) / steps) };
+      await this.act((actions) => actions.move({ x: at.x, y: at.y, origin: Origin.VIEWPORT }));
+    }
+    this.pointer = { x, y };
+  }
+
+  locator(selector) { return new Locator(this, selector); }
+
+  // The window sized so that the viewport is width by height.
+  setViewportSize({ width, height }) {
+    return this.serial(async () => {
+      for (let tries = 0; tries < 3; ++tries) {
+        const [innerWidth, innerHeight] = await this.driver.executeScript(
+          'return [window.innerWidth, window.innerHeight];');
+        if (innerWidth === width && innerHeight === height) return;
+        const rect = await this.driver.manage().window().getRect();
+        await this.driver.manage().window().setRect({
+          width: rect.width + width - innerWidth, height: rect.height + height - innerHeight,
+        });
+        await pause(50);
+      }
+    });
+  }
+
+  // The viewport's pixels, or those of clip, as a PNG.
+  screenshot({ clip } = {}) {
+    return this.serial(async () => {
+      const shot = await this.driver.takeScreenshot();
+      if (!clip) return Buffer.from(shot, 'base64');
+      const cropped = await this.driver.executeAsyncScript(`
+        const [data, clip, done] = arguments;
+        const image = new Image();
+        image.onload = function () {
+          const canvas = document.createElement('canvas');
+          canvas.width = clip.width;
+          canvas.height = clip.height;
+          canvas.getContext('2d').drawImage(image, -clip.x, -clip.y);
+          done(canvas.toDataURL('image/png').split(',')[1]);
+        };
+        image.src = 'data:image/png;base64,' + data;`, shot, clip);
+      return Buffer.from(cropped, 'base64');
+    });
+  }
+}
+
+// The browser and all it runs on, started in turn; close() ends them in
+// the opposite order. initScripts is the file the tests' server injects;
+// env is added to the environment of the driver and so of the browser.
+export async function launchWebKit({ viewport = { width: 1280, height: 720 }, env = {} } = {}, initScripts) {
+  const stops = [];
+  const close = async () => {
+    while (stops.length > 0) await stops.pop()();
+  };
+  try {
+    const xvfb = await startXvfb();
+    stops.push(xvfb.stop);
+    const bus = await startDbus();
+    stops.push(bus.stop);
+    const port = await freePort();
+    const driverProcess = started('WebKitWebDriver', [`--port=${port}`], {
+      env: { ...process.env, ...env, DISPLAY: xvfb.display, DBUS_SESSION_BUS_ADDRESS: bus.address,
+        NO_AT_BRIDGE: '1' },
+    });
+    stops.push(driverProcess.stop);
+    const url = `http://127.0.0.1:${port}`;
+    await answering(url, driverProcess);
+    writeFileSync(initScripts, errorWatch);
+    const driver = await new Builder().usingServer(url)
+      .withCapabilities({ 'webkitgtk:browserOptions': { binary: miniBrowserPath(), args: ['--automation'] } })
+      .forBrowser('MiniBrowser').build();
+    stops.push(() => driver.quit().catch(() => {}));
+    await driver.manage().setTimeouts({ script: 60000 });
+    const context = {
+      driver, errors: [],
+      addInitScript: async (fn) => { appendFileSync(initScripts, `;(${fn})();\n`); },
+      pages: () => [context.page],
+      on: () => {},
+      newPage: async () => context.page,
+      close: async () => { await close(); writeFileSync(initScripts, ''); },
+    };
+    context.page = new Page(context);
+    await context.page.setViewportSize(viewport);
+    return context;
+  } catch (error) {
+    await close();
+    throw error;
+  }
+}
