@@ -130,6 +130,12 @@ class PipeWireServer(SoundServer):
                 self.dbus = self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
                                          "--address=unix:path=" + self.bus])
                 self._wait_for(lambda: os.path.exists(self.bus), "the D-Bus session bus")
+            # A socket and lock left by a pipewire that was killed: the
+            # wait below is for the new one.
+            for stale in ("pipewire-0", "pipewire-0.lock", "pipewire-0-manager",
+                          "pipewire-0-manager.lock"):
+                if os.path.exists(os.path.join(self.runtime, stale)):
+                    os.unlink(os.path.join(self.runtime, stale))
             pipewire = self._spawn(["pipewire"])
             self.daemons = [pipewire]
             self._wait_for(lambda: os.path.exists(os.path.join(self.runtime, "pipewire-0")),

@@ -16,7 +16,7 @@ import unittest
 
 import harness
 import pulse_server
-from screen_player import DOWN, UP, ScreenPlayer
+from screen_player import ScreenPlayer
 from test_screens_flow import on_instructions
 from test_sound_stalls import links_alsa
 from test_tune_timing import HERTZ, SECOND, TUNES
@@ -25,19 +25,12 @@ PICK_LIMIT = 10.0  # s for a pick to be counted, on a machine under load
 STOPPED = 1.5      # s the game stays stopped: three times the guard's limit
 
 
-def wrong_pick(session, player):
-    """A wrong pick on the board, waited for until it is counted. After one,
-    the cursor goes down and back up first, off the hint that shows where
-    the book belongs."""
-    errors = player.errors()
-    if errors > 0:
-        for key in (DOWN, UP):
-            session.send(key)
-            session.wait_for(lambda s: player.whole() and player.cursor_slot() != 0)
-    player.step_off_the_next_book()
-    session.send(" ")
-    session.wait_for(lambda s: player.whole() and player.errors() == errors + 1,
-                     timeout=PICK_LIMIT)
+def wrong_picks(session, player, errors):
+    """Moves and picks as the player plans (wrong picks of Genesis first)
+    until errors are counted, each move waited for until it has settled."""
+    while player.errors() < errors:
+        session.send(player.move())
+        session.wait_for(player.settled, timeout=PICK_LIMIT)
 
 
 def board_text(session):
@@ -57,7 +50,7 @@ class GameSound(unittest.TestCase):
         self.addCleanup(s.close)
         s.wait_for(on_instructions)
         s.send("g")
-        player = ScreenPlayer(s)
+        player = ScreenPlayer(s, {1: 3})  # three wrong picks before Genesis
         s.wait_for(player.on_board)
         return s, player
 
@@ -78,7 +71,7 @@ class GameSound(unittest.TestCase):
         s, player = self.start(env={
             "ALSA_CONFIG_PATH": "/usr/share/alsa/alsa.conf:" + asoundrc,
             "PULSE_SERVER": "unix:" + os.path.join(self.directory, "no-server")})
-        wrong_pick(s, player)
+        wrong_picks(s, player, 1)
         s.pump(0.5)  # the tune has been written out
         shown = board_text(s)
         # The game repaints every cell after a resize: anything else on the
@@ -99,7 +92,7 @@ class GameSound(unittest.TestCase):
             s, player = self.start(env=server.env({}))
             recording = server.record()
             try:
-                wrong_pick(s, player)  # the first error tune, 110 ms
+                wrong_picks(s, player, 1)  # the first error tune, 110 ms
                 s.send(harness.CTRL_Z)
                 s.wait_for(lambda s: s.cursor()[2], timeout=PICK_LIMIT)  # the terminal given back
                 s.wait_stopped()
@@ -110,7 +103,7 @@ class GameSound(unittest.TestCase):
                 s.wait_for(lambda s: not s.termios_flags()[3] & termios.ECHO and
                            player.on_board(s) and not s.cursor()[2], timeout=PICK_LIMIT)
                 s.pump(0.3)
-                wrong_pick(s, player)  # the second, heard at once after fg
+                wrong_picks(s, player, 2)  # the second, heard at once after fg
                 s.pump(0.6)
             finally:
                 samples = recording.stop()
@@ -129,7 +122,7 @@ class GameSound(unittest.TestCase):
         # thread libpulse starts for its main loop, while the stream is open.
         with pulse_server.PulseServer() as server:
             s, player = self.start(env=server.env({}))
-            wrong_pick(s, player)
+            wrong_picks(s, player, 1)
 
             def masks():
                 found = {}
@@ -161,8 +154,7 @@ class GameSound(unittest.TestCase):
         # not fit. std::thread's exception used to end the game (status 134).
         argv = ["/bin/sh", "-c", 'ulimit -v 16384 && exec "$0"', harness.binary("quarndellix")]
         s, player = self.start(argv=argv)
-        for _ in range(3):
-            wrong_pick(s, player)
+        wrong_picks(s, player, 3)
         self.quit(s)
 
 

@@ -21,7 +21,7 @@ import pipewire_server
 import pulse_server
 import test_tune_timing
 from pulse_server import tick_samples
-from test_tune_timing import FIRST, HERTZ, LAST, TUNES, Probe, step_starts
+from test_tune_timing import FIRST, HERTZ, LAST, TUNES, Probe, again_once, step_starts
 
 BACKOFF_MS = 5000  # the guard's; the tests wait 200 ms more
 LENGTH_SLACK = 240  # samples, 5 ms: what the rewinding sink may take from a note
@@ -67,8 +67,10 @@ class StockAlsa:
 
 class SoundComesBackCases:
     """The cases, for a server that SERVER() makes; each class below that
-    runs them is also a TestCase."""
+    runs them is also a TestCase. RUNS as in test_tune_timing.py."""
     assertTonesFollowRules = test_tune_timing.TuneTimingCases.assertTonesFollowRules
+    checkAgainOnce = test_tune_timing.TuneTimingCases.checkAgainOnce
+    RUNS = 1
 
     def run_probe(self, probe, middle=lambda probe: None):
         """Runs the probe to its end, with middle(probe) on the way; its
@@ -103,6 +105,7 @@ class SoundComesBackCases:
             if step.startswith("play:") and i + 1 < len(starts):
                 self.assertLess(starts[i + 1][0] - starts[i][0], PROMPT, starts)
 
+    @again_once
     def test_sound_comes_back_once_a_killed_server_is_back(self):
         steps = ["play:" + FIRST, "sleep:400", "hold",         # the server killed here
                  "play:" + FIRST, "sleep:400", "hold",         # and started again here
@@ -129,6 +132,7 @@ class SoundComesBackCases:
         self.assertLastTuneHeard(heard, "the tune after the backoff")
         self.assertPicksPrompt(lines)
 
+    @again_once
     def test_sound_comes_back_once_a_stalled_server_goes_on(self):
         steps = ["play:" + FIRST, "sleep:400", "hold",         # the server stalls here
                  "play:" + FIRST, "sleep:400", "play:" + FIRST, "sleep:400", "hold",
@@ -152,6 +156,7 @@ class SoundComesBackCases:
         self.assertLastTuneHeard(pulse_server.tones(samples), "the tune after the backoff")
         self.assertPicksPrompt(lines)
 
+    @again_once
     def test_sound_comes_back_once_a_server_starts_after_the_game(self):
         steps = ["play:" + FIRST, "sleep:400", "hold",         # the server starts here
                  "sleep:%d" % (BACKOFF_MS + 200), "play:" + LAST, "sleep:1000"]
@@ -206,6 +211,8 @@ class ThroughPulseAudio(SoundComesBackCases, unittest.TestCase):
 
 @unittest.skipIf(PIPEWIRE_REASON, PIPEWIRE_REASON or "")
 class ThroughPipeWire(SoundComesBackCases, unittest.TestCase):
+    RUNS = 2
+
     @staticmethod
     def SERVER():
         return pipewire_server.PipeWireServer()

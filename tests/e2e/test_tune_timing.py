@@ -7,6 +7,7 @@ fall at whole samples from the running tick total since the epoch), to
 within 2 samples. The same cases run through a private PipeWire in
 test_tune_timing_pipewire.py."""
 
+import functools
 import os
 import subprocess
 import time
@@ -91,10 +92,37 @@ class Probe:
         return lines[0] if lines else "", starts, err.decode()
 
 
+def again_once(test):
+    """A case run again, once, where the server may drop a quantum (RUNS 2)."""
+    @functools.wraps(test)
+    def run(self):
+        self.checkAgainOnce(lambda: test(self))
+    return run
+
+
 class TuneTimingCases:
     """The cases, for a server that SERVER() makes and the probe's device
-    KIND; each class below that runs them is also a TestCase."""
+    KIND; each class below that runs them is also a TestCase. RUNS is how
+    many runs a case may take: 2 through PipeWire, whose daemons, without
+    real-time scheduling (a normal user's without rtkit), may miss a
+    quantum on a busy machine, leaving a hole in the recording that is the
+    server's, not the game's: a fault of the game's fails both runs."""
     KIND = "alsa"
+    RUNS = 1
+
+    def checkAgainOnce(self, check, *args, replay=None):
+        """check(*args), and once more, with args anew from replay() when
+        given, if it fails and RUNS allows."""
+        for run in range(1, self.RUNS + 1):
+            try:
+                return check(*args)
+            except AssertionError as fault:
+                if run == self.RUNS:
+                    raise
+                print("\n  %s: %s; run again" % (self.id().rsplit(".", 1)[-1],
+                                                 str(fault).splitlines()[0][:200]))
+                if replay is not None:
+                    args = (replay(),) + args[1:]
 
     @staticmethod
     def SERVER():
@@ -137,6 +165,7 @@ class TuneTimingCases:
             self.assertLessEqual(abs(tone.hz - hz), HERTZ, case)
             self.assertGreaterEqual(tone.peak, 8000, case)
 
+    @again_once
     def test_each_error_tune_tone_by_tone_and_a_tune_queued_behind_another(self):
         steps = []
         for tune in TUNES:
@@ -178,17 +207,25 @@ class TuneTimingCases:
                 else:
                     self.fail("%d ms: the second pick came %.1f ms late in each of %d runs"
                               % (delay, late * 1e3, TRIES))
-                self.assertEqual(len(heard), 8, heard)
-                epoch = heard[0].start
-                self.assertTonesFollowRules(heard[:4], notes, epoch, what="first tune")
-                self.assertTonesFollowRules(heard[4:], TUNES[SECOND], epoch, ticks_of(notes),
-                                            what="second tune %d ms after the first" % delay)
-                gap = heard[4].start - heard[3].end
-                self.assertLessEqual(abs(gap - rest), SAMPLES,
-                                     "%d ms: %d samples between the tunes" % (delay, gap))
-                print("\n  second pick %d ms in: %d samples between the tunes (the rest is %d)"
-                      % (delay, gap, rest))
+                self.checkAgainOnce(self.assertPickFollows, heard, delay, rest, replay=lambda: (
+                    self.play("play:" + FIRST, "sleep:%d" % delay, "play:" + SECOND,
+                              "sleep:400")[0]))
 
+    def assertPickFollows(self, heard, delay, rest):
+        """heard: the first tune and the second, picked delay ms into it."""
+        notes = TUNES[FIRST]
+        self.assertEqual(len(heard), 8, heard)
+        epoch = heard[0].start
+        self.assertTonesFollowRules(heard[:4], notes, epoch, what="first tune")
+        self.assertTonesFollowRules(heard[4:], TUNES[SECOND], epoch, ticks_of(notes),
+                                    what="second tune %d ms after the first" % delay)
+        gap = heard[4].start - heard[3].end
+        self.assertLessEqual(abs(gap - rest), SAMPLES,
+                             "%d ms: %d samples between the tunes" % (delay, gap))
+        print("\n  second pick %d ms in: %d samples between the tunes (the rest is %d)"
+              % (delay, gap, rest))
+
+    @again_once
     def test_the_end_of_the_program_ramps_the_tone_down(self):
         heard, samples, starts = self.play("play:" + LAST, "sleep:300", "cut", "sleep:300")
         self.assertEqual(len(heard), 2, heard)
@@ -218,6 +255,7 @@ class TuneTimingCases:
         print("\n  cut: ramp of %d samples, end waited %.1f ms, heard %.1f ms + latency "
               "after the cut" % (length, waited * 1000, after * 1000))
 
+    @again_once
     def test_a_quiet_player_lets_go_of_the_server_and_the_next_tune_starts_at_once(self):
         probe = Probe(self.server, self.KIND, "hold", "play:" + FIRST, "hold", "play:" + SECOND,
                       "sleep:500", "play:" + SECOND, "sleep:400")

@@ -18,6 +18,7 @@ REASON = pipewire_server.missing()
 @unittest.skipIf(REASON, REASON or "")
 class ThroughPipeWireNatively(TuneTimingCases, unittest.TestCase):
     KIND = "pulse"
+    RUNS = 2
 
     @staticmethod
     def SERVER():
