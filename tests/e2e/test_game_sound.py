@@ -6,7 +6,6 @@ included, leaves the signals to the main thread; and a process that cannot
 make a thread plays on in silence instead of aborting at the first wrong
 pick."""
 
-import glob
 import os
 import shutil
 import signal
@@ -15,6 +14,7 @@ import termios
 import unittest
 
 import harness
+from proc_status import thread_fields
 import pulse_server
 from screen_player import ScreenPlayer
 from test_screens_flow import on_instructions
@@ -125,16 +125,8 @@ class GameSound(unittest.TestCase):
             wrong_picks(s, player, 1)
 
             def masks():
-                found = {}
-                for status in glob.glob("/proc/%d/task/*/status" % s.pid):
-                    try:
-                        with open(status) as stream:
-                            fields = dict(line.split(":", 1) for line in stream if ":" in line)
-                    except OSError:
-                        continue  # a thread that ended meanwhile
-                    found[int(fields["Pid"])] = (fields["Name"].strip(),
-                                                 int(fields["SigBlk"], 16))
-                return found
+                return {pid: (fields["Name"].strip(), int(fields["SigBlk"], 16))
+                        for pid, fields in thread_fields(s.pid).items()}
 
             # The device opens on its thread as the tune starts; its stream
             # stays open for a second after it.
