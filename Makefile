@@ -39,6 +39,7 @@ deps:
 
 deps-test:
 	@scripts/setup-deps build test
+	@scripts/unpack-pipewire-alsa
 
 deps-package:
 	@scripts/setup-deps build package $(CROSS_SETS) $(if $(CROSS_ARCH),cross-package)
@@ -76,6 +77,7 @@ check: configure-test node_modules/.package-lock.json
 # first, in one go.
 test:
 	@scripts/setup-deps build test web
+	@scripts/unpack-pipewire-alsa
 	@$(MAKE) check
 	@$(MAKE) test-release
 	@$(MAKE) test-web

@@ -18,11 +18,14 @@ such; the script exits 0 all the same, as it only reports.
 
 QUARNDELLIX_IDLE_SECONDS sets the seconds per screen (default 20).
 
-Then the board after a tune, with ALSA's default device a private
-PulseAudio server (tests/e2e/pulse_server.py): a wrong pick, and from the
-end of its tune (0.12 s after the pick) 10 s counted, against the board
-without a tune under the same server, the clock's floor, in pairs. Target:
-at most 1.2 times the floor, in the median of the pairs."""
+Then the board after a tune, through a private sound server, PulseAudio
+(tests/e2e/pulse_server.py) and PipeWire (tests/e2e/pipewire_server.py),
+each in turn: a wrong pick, and from the end of its tune (0.12 s after the
+pick) 10 s counted, against the board without a tune under the same server,
+the clock's floor (10), in pairs. Target: at most 4 wake-ups over the floor
+in the median of the pairs (14 in 10 s), the 1-s stand-by included.
+QUARNDELLIX_IDLE_BASELINE names another build of the game (its binary) to
+measure beside it in the same pairs, as the figure before a change."""
 
 import os
 import statistics
@@ -32,6 +35,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 
+import pipewire_server  # noqa: E402
 import pulse_server  # noqa: E402
 from proc_usage import idle, ratio, reference_editor  # noqa: E402
 from pty_session import GAME, PtySession  # noqa: E402
@@ -121,7 +125,8 @@ def measure(argv, bring_there, seconds=SECONDS, env=None, settle=SETTLE):
 AFTER_TUNE_SECONDS = 10.0
 TUNE_PLAYED = 0.12  # s from the pick: the first error tune lasts 110 ms, heard a few ms late
 SOUND_PAIRS = 3
-SOUND_TARGET = 1.2
+SOUND_TARGET = 4  # wake-ups over the floor in AFTER_TUNE_SECONDS
+BASELINE = os.environ.get("QUARNDELLIX_IDLE_BASELINE")
 
 
 def to_board_after_a_tune(s):
@@ -134,26 +139,35 @@ def to_board_after_a_tune(s):
     s.wait_for(lambda _: player.whole() and player.errors() == 1)
 
 
-def after_a_tune():
-    """The board after a tune against the board alone, both with a sound
-    server; the exit status of the comparison."""
-    reason = pulse_server.missing()
+def after_a_tune_through(name, server_class, missing):
+    """The board after a tune against the board alone, both through one
+    server, for the game and the baseline when there is one."""
+    reason = missing()
     if reason:
-        print(f"  board after a tune with a sound server: not measured, {reason}")
-        return 0
-    pairs = []
-    with pulse_server.PulseServer() as server:
+        print(f"  board after a tune through {name}: not measured, {reason}")
+        return
+    games = [("game", GAME)] + ([("baseline", BASELINE)] if BASELINE else [])
+    pairs = {label: [] for label, _ in games}
+    with server_class() as server:
         for _ in range(SOUND_PAIRS):
-            _, _, floor, _ = measure([GAME], to_board, AFTER_TUNE_SECONDS, server.env())
-            _, _, tune, _ = measure([GAME], to_board_after_a_tune, AFTER_TUNE_SECONDS,
-                                    server.env(), settle=TUNE_PLAYED)
-            pairs.append((tune, floor))
-    median = statistics.median(t / f for t, f in pairs) if all(f for _, f in pairs) else 0
-    verdict = "within target" if median <= SOUND_TARGET else "over target"
-    print(f"  board after a tune, sound server: wake-ups in {AFTER_TUNE_SECONDS:g} s "
-          + ", ".join(f"{t} against {f}" for t, f in pairs)
-          + f" (the board without a tune, the clock's floor); median of the pairs {median:.2f}x"
-          f" (target <= {SOUND_TARGET:g}x): {verdict}")
+            for label, game in games:
+                _, _, floor, _ = measure([game], to_board, AFTER_TUNE_SECONDS, server.env())
+                _, _, tune, _ = measure([game], to_board_after_a_tune, AFTER_TUNE_SECONDS,
+                                        server.env(), settle=TUNE_PLAYED)
+                pairs[label].append((tune, floor))
+    for label, _ in games:
+        over = statistics.median(t - f for t, f in pairs[label])
+        verdict = "within target" if over <= SOUND_TARGET else "over target"
+        print(f"  board after a tune through {name}, {label}: wake-ups in "
+              f"{AFTER_TUNE_SECONDS:g} s " + ", ".join(f"{t} against {f}" for t, f in pairs[label])
+              + f" (the board without a tune, the clock's floor); median {over:+g} over the floor"
+              f" (target <= +{SOUND_TARGET}): {verdict}")
+
+
+def after_a_tune():
+    """The board after a tune through each server; the exit status."""
+    after_a_tune_through("PulseAudio", pulse_server.PulseServer, pulse_server.missing)
+    after_a_tune_through("PipeWire", pipewire_server.PipeWireServer, pipewire_server.missing)
     return 0
 
 

@@ -2,7 +2,8 @@
 """From a key to the first sound a player hears: a wrong pick's SPACE sent
 to the real game in a pseudo-terminal, to its tune's first non-silent frame
 at the monitor of a private PulseAudio server's null sink (tests/e2e/
-pulse_server.py), through ALSA's default device. Three picks a game: the
+pulse_server.py), which the game reaches natively (aplay through ALSA's
+pulse plugin). Three picks a game: the
 first, which opens the device; one soon after that tune, with the device
 still open; one after the stand-by, which opens it again. Beside them,
 measured the same way in the same run: aplay of a WAV that starts with a

@@ -91,12 +91,18 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(CMAKE_CROSSCOMPILING AND QUARNDELLIX_DEBIAN_ARCH)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QUARNDELLIX_DEBIAN_ARCH})
 endif()
-# The game loads libasound at its first tune and plays silent without it, so
-# the library is recommended rather than found by the shared-library
-# dependencies (Debian 13's libasound2t64 provides libasound2).
-if(QUARNDELLIX_WITH_ALSA)
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libasound2)
+# The game loads libpulse and libasound at its first tune and plays through
+# the other, or silent, without one, so the libraries are recommended rather
+# than found by the shared-library dependencies (Debian 13's libasound2t64
+# provides libasound2).
+set(recommended "")
+if(QUARNDELLIX_WITH_PULSE)
+  list(APPEND recommended libpulse0)
 endif()
+if(QUARNDELLIX_WITH_ALSA)
+  list(APPEND recommended libasound2)
+endif()
+list(JOIN recommended ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${QUARNDELLIX_DIRECTORY_PERMISSIONS})
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)

@@ -45,5 +45,20 @@ def context_switches(pid):
     return sum(v for v, _ in counts), sum(i for _, i in counts)
 
 
+def thread_fields(pid):
+    """{thread id: the fields of its status file} of every thread alive
+    now; a thread that ends while they are read (the sound device's, once
+    it is given up or stands by) is passed over."""
+    found = {}
+    for status in glob.glob("/proc/%d/task/*/status" % pid):
+        try:
+            with open(status) as stream:
+                fields = dict(line.split(":", 1) for line in stream if ":" in line)
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+        found[int(fields["Pid"])] = fields
+    return found
+
+
 def threads(pid):
     return len(glob.glob("/proc/%d/task/*" % pid))

@@ -1,15 +1,16 @@
 """A private PulseAudio server for the sound tests, the programs routed to it
-through ALSA's pulse plugin, a recording of what it plays, and the
-measurements taken on that recording.
+natively and through ALSA's pulse plugin, a recording of what it plays, and
+the measurements taken on that recording. What the private servers share
+(SoundServer, Recording) serves PipeWire's too (pipewire_server.py).
 
 The server runs with a runtime directory of its own (XDG_RUNTIME_DIR and
 PULSE_RUNTIME_PATH), no autospawn, one null sink at 48 kHz mono that never
 rewinds (or, when asked for, does, as the module's default has it), and is
 ended by its process id; it can be killed and started again on the same
-socket while its clients run. Programs started with env() reach
-it as ALSA's default device, through a private ALSA configuration read after
-the system's. The recording is the sink's monitor, taken by parec as raw
-signed 16-bit mono at 48 kHz.
+socket while its clients run. Programs started with env() reach it as the
+PulseAudio server (PULSE_SERVER) and as ALSA's default device, through a
+private ALSA configuration read after the system's. The recording is the
+sink's monitor, taken by parec as raw signed 16-bit mono at 48 kHz.
 
 Positions and lengths are in samples of the recording, counted from its start.
 """
@@ -50,34 +51,33 @@ def _end(process, timeout=5.0):
         process.wait()
 
 
-class PulseServer:
-    """A private PulseAudio daemon with a null sink; use as a context manager."""
+class SoundServer:
+    """What the private servers share: a directory of their own with the
+    runtime directory in it, a client configuration without autospawn, a
+    private ALSA configuration whose default device is `alsa_default` (an
+    ALSA configuration block) read after the system's, the environment of
+    the programs routed to the server, its log and its recordings."""
 
-    def __init__(self, rewinds=False):
-        self.rewinds = rewinds
-        self.directory = tempfile.mkdtemp(prefix="quarndellix-pulse-")
+    def __init__(self, prefix, alsa_default="type pulse"):
+        self.directory = tempfile.mkdtemp(prefix=prefix)
         self.runtime = os.path.join(self.directory, "runtime")
         os.mkdir(self.runtime, 0o700)
-        self.socket = os.path.join(self.runtime, "native")
         self.log = os.path.join(self.directory, "server.log")
         client_conf = os.path.join(self.directory, "client.conf")
         with open(client_conf, "w") as f:
             f.write("autospawn = no\n")
         asoundrc = os.path.join(self.directory, "asoundrc")
         with open(asoundrc, "w") as f:
-            f.write("pcm.!default { type pulse }\nctl.!default { type pulse }\n")
+            f.write("pcm.!default { %s }\nctl.!default { type pulse }\n" % alsa_default)
         self._env = {
             "HOME": self.directory,
             "XDG_RUNTIME_DIR": self.runtime,
-            "PULSE_RUNTIME_PATH": os.path.join(self.runtime, "pulse"),
-            "PULSE_SERVER": "unix:" + self.socket,
             "PULSE_CLIENTCONFIG": client_conf,
             "ALSA_CONFIG_PATH": "/usr/share/alsa/alsa.conf:" + asoundrc,
         }
-        self.process = None
 
     def env(self, base=None):
-        """An environment whose ALSA default device is this server."""
+        """An environment whose sound server and ALSA default device are this server's."""
         env = dict(os.environ if base is None else base)
         env.update(self._env)
         return env
@@ -85,6 +85,40 @@ class PulseServer:
     def __enter__(self):
         self.start()
         return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        shutil.rmtree(self.directory, ignore_errors=True)
+
+    def answers(self):
+        """Whether the server answers a PulseAudio-protocol client."""
+        return subprocess.run(["pactl", "info"], env=self.env(), stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0
+
+    def server_log(self):
+        try:
+            with open(self.log, errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    def record(self):
+        """Starts recording the sink; returns a Recording to stop()."""
+        return Recording(self)
+
+
+class PulseServer(SoundServer):
+    """A private PulseAudio daemon with a null sink; use as a context manager."""
+
+    def __init__(self, rewinds=False, alsa_default="type pulse"):
+        super().__init__("quarndellix-pulse-", alsa_default)
+        self.rewinds = rewinds
+        self.socket = os.path.join(self.runtime, "native")
+        self._env.update({
+            "PULSE_RUNTIME_PATH": os.path.join(self.runtime, "pulse"),
+            "PULSE_SERVER": "unix:" + self.socket,
+        })
+        self.process = None
 
     def start(self):
         """Starts the daemon and waits until it answers."""
@@ -108,9 +142,7 @@ class PulseServer:
         while time.monotonic() < deadline:
             if self.process.poll() is not None:
                 break
-            if os.path.exists(self.socket) and subprocess.run(
-                    ["pactl", "info"], env=self.env(), stdout=subprocess.DEVNULL,
-                    stderr=subprocess.DEVNULL).returncode == 0:
+            if os.path.exists(self.socket) and self.answers():
                 return
             time.sleep(0.05)
         self.__exit__(None, None, None)
@@ -123,23 +155,14 @@ class PulseServer:
         self.process.wait()
         self.process = None
 
-    def __exit__(self, *exc):
+    def stop(self):
         if self.process is not None:
             _end(self.process)
             self.process = None
-        shutil.rmtree(self.directory, ignore_errors=True)
 
-    def server_log(self):
-        try:
-            with open(self.log, errors="replace") as f:
-                return f.read()
-        except OSError:
-            return ""
-
-    def record(self):
-        """Starts recording the sink; returns a Recording to stop()."""
-        return Recording(self)
-
+    def stall(self, stalled=True):
+        """Stops the daemon (SIGSTOP), as a server that hangs; or lets it go on."""
+        os.kill(self.process.pid, signal.SIGSTOP if stalled else signal.SIGCONT)
 
 class Recording:
     """parec on the sink's monitor, into a file until stop(). It asks for a

@@ -1,15 +1,17 @@
 // A small program for the sound timing tests: the tune player on the real
-// sound device, driven by a script of steps given as arguments. With
-// "guarded" as the first argument it is the game's own tune player, the
-// device behind its guard (given up when it stalls or fails, made again
-// after the backoff), and writes "device guarded" first.
+// sound device, driven by a script of steps given as arguments. The first
+// argument names the device: "pulse" the sound server's native output,
+// "alsa" ALSA's default device, "device" whichever of them the game would
+// take; or "guarded": the game's own tune player, the device behind its
+// guard (given up when it stalls or fails, made again after the backoff),
+// which writes "device guarded" first.
 //
 // Steps, run in order:
 //   play:TUNE   queues a tune, as a wrong pick does
 //   sleep:MS    waits MS milliseconds from the start of the step
 //   cut         runs the player's end action, as the end of the program does
 //   hold        waits for a line on standard input (or its end)
-// Writes "device alsa RATE" or "device none" first, then for each step its
+// Writes "device KIND RATE" (KIND pulse or alsa) or "device none" first, then for each step its
 // start in microseconds of the monotonic clock, and "done" at the end.
 #include <unistd.h>
 
@@ -25,6 +27,12 @@
 #include "console/sound/queued_tune_player.h"
 #include "platform/posix/posix_tune_player.h"
 #include "platform/posix/sound_device.h"
+#ifdef QUARNDELLIX_WITH_ALSA
+#include "platform/posix/alsa_output.h"
+#endif
+#ifdef QUARNDELLIX_WITH_PULSE
+#include "platform/posix/pulse_output.h"
+#endif
 
 namespace {
 
@@ -40,11 +48,31 @@ void holdUntilALine() {
   }
 }
 
+// The device of the kind named, and the kind it is.
+std::unique_ptr<sound::SoundOutput> openDevice(std::string_view kind, const char*& opened) {
+#ifdef QUARNDELLIX_WITH_PULSE
+  if (kind == "pulse" || kind == "device") {
+    opened = "pulse";
+    if (auto device = platform::openPulseOutput()) return device;
+  }
+#endif
+#ifdef QUARNDELLIX_WITH_ALSA
+  if (kind == "alsa" || kind == "device") {
+    opened = "alsa";
+    return platform::openAlsaOutput();
+  }
+#endif
+  (void)kind;
+  (void)opened;
+  return nullptr;
+}
+
 // The tune player on the device as it is, which the timing tests measure.
-std::unique_ptr<sound::QueuedTunePlayer> bareTunePlayer() {
-  std::unique_ptr<sound::SoundOutput> device = platform::openSoundDevice();
+std::unique_ptr<sound::QueuedTunePlayer> bareTunePlayer(std::string_view kind) {
+  const char* opened = "none";
+  std::unique_ptr<sound::SoundOutput> device = openDevice(kind, opened);
   if (device) {
-    std::printf("device alsa %u\n", device->rate());
+    std::printf("device %s %u\n", opened, device->rate());
     // Let go of until the first tune, as the game has not opened it before.
     device->standBy();
   } else {
@@ -57,17 +85,21 @@ std::unique_ptr<sound::QueuedTunePlayer> bareTunePlayer() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool guarded = argc > 1 && std::string_view(argv[1]) == "guarded";
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: sound_probe pulse|alsa|device|guarded STEP...\n");
+    return 2;
+  }
+  const std::string_view kind = argv[1];
   std::unique_ptr<sound::QueuedTunePlayer> tunes;
-  if (guarded) {
+  if (kind == "guarded") {
     std::printf("device guarded\n");
     tunes = platform::makeTunePlayer();
   } else {
-    tunes = bareTunePlayer();
+    tunes = bareTunePlayer(kind);
   }
   std::fflush(stdout);
   sound::QueuedTunePlayer& player = *tunes;
-  for (int i = guarded ? 2 : 1; i < argc; ++i) {
+  for (int i = 2; i < argc; ++i) {
     const std::string_view step = argv[i];
     const long long start = microsecondsNow();
     std::printf("%lld %s\n", start, argv[i]);

@@ -11,7 +11,6 @@ the main thread at once, whichever thread the kernel gives the signal to.
 The run sends standard error to a file that must stay empty: the tests run
 where there is no sound device."""
 
-import glob
 import os
 import signal
 import tempfile
@@ -19,7 +18,7 @@ import time
 import unittest
 
 import harness
-from proc_status import context_switches, threads
+from proc_status import context_switches, thread_fields, threads
 from screen_player import ScreenPlayer
 
 MENU_PROMPT = "When ready, press <O>ption change, <R>eview or <G>ame."
@@ -72,28 +71,15 @@ class IdleWakeups(unittest.TestCase):
             s.send(player.move())
             s.wait_for(player.settled)
 
-        def tasks():
-            found = {}
-            for status in glob.glob("/proc/%d/task/*/status" % s.pid):
-                # A thread may end between the listing and the reading (the
-                # sound device's, once it is given up or stands by).
-                try:
-                    with open(status) as stream:
-                        fields = dict(line.split(":", 1) for line in stream if ":" in line)
-                except (FileNotFoundError, ProcessLookupError):
-                    continue
-                found[int(fields["Pid"])] = fields
-            return found
-
         # A new thread runs with every signal blocked until the C library
         # has set it up; once it has waited (a voluntary switch), it runs
         # with the mask it was given.
         def playback_waiting(_):
-            others = [f for pid, f in tasks().items() if pid != s.pid]
+            others = [f for pid, f in thread_fields(s.pid).items() if pid != s.pid]
             return len(others) == 1 and int(others[0]["voluntary_ctxt_switches"]) > 0
 
         s.wait_for(playback_waiting)
-        blocked = {pid: int(fields["SigBlk"], 16) for pid, fields in tasks().items()}
+        blocked = {pid: int(fields["SigBlk"], 16) for pid, fields in thread_fields(s.pid).items()}
         main = blocked.pop(s.pid)
         (playback,) = blocked.values()
         for sig in (signal.SIGWINCH, signal.SIGCONT, signal.SIGTSTP, signal.SIGINT,

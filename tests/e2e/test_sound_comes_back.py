@@ -1,27 +1,31 @@
 """Sound that comes back: the game's own tune player (the sound probe's
-"guarded" mode: the device behind its guard) through ALSA's default device
-into a private PulseAudio server, recorded at the null sink, where a device
-given up for stalling or failing is made again at the first tune once the
-backoff of 5 s has run out. Once through a null sink that rewinds, as the
-module does by default, where a write may sit in the server for longer than
-the guard's limit; once with the server killed mid-game and started again
-on the same socket. Each time the tune played after the backoff is heard
-whole, and the probe writes nothing to standard error: tone by tone by the
-tick rules after the restart; through the rewinding sink, which may drop
-the first milliseconds of a stream from its monitor, each note at its pitch
-and within 5 ms of its length."""
+"guarded" mode: the device behind its guard) into a private sound server,
+recorded at its null sink, where a device given up for stalling or failing,
+or missing, is made again at the first tune once the backoff of 5 s has
+run out. Through PulseAudio and through PipeWire (pipewire_server.py): with
+the server killed mid-game and started again; with the server stalled
+(SIGSTOP) and let go on; and with the server started only after the game,
+under Debian's own ALSA configuration, which picks its pulse plugin only if
+a server answers at the first read. Through PulseAudio also a null sink that
+rewinds, as the module does by default, where a write may sit in the server
+for longer than the guard's limit. Each time the tune played after the
+backoff is heard whole and the probe writes nothing to standard error: tone
+by tone by the tick rules; through the rewinding sink, which may drop the
+first milliseconds of a stream from its monitor, each note at its pitch and
+within 5 ms of its length."""
 
+import os
 import unittest
 
+import pipewire_server
 import pulse_server
 import test_tune_timing
 from pulse_server import tick_samples
-from test_sound_stalls import links_alsa
-from test_tune_timing import FIRST, HERTZ, LAST, TUNES, Probe, step_starts
+from test_tune_timing import FIRST, HERTZ, LAST, TUNES, Probe, again_once, step_starts
 
-REASON = pulse_server.missing()
 BACKOFF_MS = 5000  # the guard's; the tests wait 200 ms more
 LENGTH_SLACK = 240  # samples, 5 ms: what the rewinding sink may take from a note
+PROMPT = 0.1  # s: a pick without a server holds the program up no more than this
 
 
 class GuardedProbe(Probe):
@@ -45,10 +49,28 @@ class GuardedProbe(Probe):
         return self.lines, err.decode()
 
 
-@unittest.skipIf(REASON, REASON or "")
-@unittest.skipUnless(links_alsa(), "the game is built without ALSA")
-class SoundComesBack(unittest.TestCase):
-    assertTonesFollowRules = test_tune_timing.TuneTiming.assertTonesFollowRules
+class StockAlsa:
+    """A server's environment but with Debian's own ALSA configuration (its
+    conf.d, 99-pulse.conf among them), on a sound card that is not there."""
+
+    def __init__(self, server):
+        self.server = server
+        self.asoundrc = os.path.join(server.directory, "no-card.asoundrc")
+        with open(self.asoundrc, "w") as f:
+            f.write("defaults.pcm.card 77\ndefaults.ctl.card 77\n")
+
+    def env(self):
+        env = self.server.env()
+        env["ALSA_CONFIG_PATH"] = "/usr/share/alsa/alsa.conf:" + self.asoundrc
+        return env
+
+
+class SoundComesBackCases:
+    """The cases, for a server that SERVER() makes; each class below that
+    runs them is also a TestCase. RUNS as in test_tune_timing.py."""
+    assertTonesFollowRules = test_tune_timing.TuneTimingCases.assertTonesFollowRules
+    checkAgainOnce = test_tune_timing.TuneTimingCases.checkAgainOnce
+    RUNS = 1
 
     def run_probe(self, probe, middle=lambda probe: None):
         """Runs the probe to its end, with middle(probe) on the way; its
@@ -76,28 +98,19 @@ class SoundComesBack(unittest.TestCase):
             self.assertLessEqual(abs(tone.end - tone.start - tick_samples(tone_ticks)),
                                  LENGTH_SLACK, "%s: %r" % (what, tone))
 
-    def test_sound_comes_back_through_a_sink_that_rewinds(self):
-        picks = 8  # a wrong pick every 0.4 s, where the first stalls came
-        steps = []
-        for _ in range(picks):
-            steps += ["play:" + FIRST, "sleep:400"]
-        steps += ["sleep:%d" % (BACKOFF_MS + 200), "play:" + LAST, "sleep:1000"]
-        with pulse_server.PulseServer(rewinds=True) as server:
-            recording = server.record()
-            try:
-                self.run_probe(GuardedProbe(server, *steps))
-            finally:
-                samples = recording.stop()
-        heard = pulse_server.tones(samples)
-        self.assertLastTuneHeard(heard, "the tune after the backoff", exact=False)
-        print("\n  rewinding sink: %d of the %d tones of the %d picks heard, then the tune "
-              "after the backoff whole" % (len(heard) - 2, 4 * picks, picks))
+    def assertPicksPrompt(self, lines):
+        """Each pick held the probe up no more than PROMPT."""
+        starts = step_starts(lines)
+        for i, (_, step) in enumerate(starts):
+            if step.startswith("play:") and i + 1 < len(starts):
+                self.assertLess(starts[i + 1][0] - starts[i][0], PROMPT, starts)
 
+    @again_once
     def test_sound_comes_back_once_a_killed_server_is_back(self):
         steps = ["play:" + FIRST, "sleep:400", "hold",         # the server killed here
                  "play:" + FIRST, "sleep:400", "hold",         # and started again here
                  "sleep:%d" % (BACKOFF_MS + 200), "play:" + LAST, "sleep:1000"]
-        with pulse_server.PulseServer() as server:
+        with self.SERVER() as server:
             recordings = []
 
             def kill_and_restart(probe):
@@ -117,13 +130,92 @@ class SoundComesBack(unittest.TestCase):
         heard = pulse_server.tones(samples)
         self.assertEqual(len(heard), 2, heard)
         self.assertLastTuneHeard(heard, "the tune after the backoff")
-        # The pick without a server held the probe up no more than any other.
-        starts = step_starts(lines)
-        plays = [i for i, (_, step) in enumerate(starts) if step == "play:" + FIRST]
-        for i in plays:
-            self.assertLess(starts[i + 1][0] - starts[i][0], 0.1, starts)
-        print("\n  killed server: silent while it was gone, the tune after the backoff heard "
-              "whole once it was back")
+        self.assertPicksPrompt(lines)
+
+    @again_once
+    def test_sound_comes_back_once_a_stalled_server_goes_on(self):
+        steps = ["play:" + FIRST, "sleep:400", "hold",         # the server stalls here
+                 "play:" + FIRST, "sleep:400", "play:" + FIRST, "sleep:400", "hold",
+                 "sleep:%d" % (BACKOFF_MS + 200), "play:" + LAST, "sleep:1000"]
+        with self.SERVER() as server:
+            recordings = []
+
+            def stall_and_go_on(probe):
+                probe.wait_for_step("hold")
+                server.stall()
+                probe.release()
+                probe.wait_for_step("hold", 2)
+                server.stall(False)
+                recordings.append(server.record())
+                probe.release()
+
+            try:
+                lines = self.run_probe(GuardedProbe(server, *steps), stall_and_go_on)
+            finally:
+                samples = recordings[0].stop() if recordings else []
+        self.assertLastTuneHeard(pulse_server.tones(samples), "the tune after the backoff")
+        self.assertPicksPrompt(lines)
+
+    @again_once
+    def test_sound_comes_back_once_a_server_starts_after_the_game(self):
+        steps = ["play:" + FIRST, "sleep:400", "hold",         # the server starts here
+                 "sleep:%d" % (BACKOFF_MS + 200), "play:" + LAST, "sleep:1000"]
+        server = self.SERVER()
+        recordings = []
+        try:
+            probe = GuardedProbe(StockAlsa(server), *steps)
+
+            def start_late(probe):
+                probe.wait_for_step("hold")
+                server.start()
+                recordings.append(server.record())
+                probe.release()
+
+            lines = self.run_probe(probe, start_late)
+        finally:
+            samples = recordings[0].stop() if recordings else []
+            server.__exit__(None, None, None)
+        heard = pulse_server.tones(samples)
+        self.assertEqual(len(heard), 2, heard)
+        self.assertLastTuneHeard(heard, "the tune after the server started")
+        self.assertPicksPrompt(lines)
+
+
+REASON = pulse_server.missing()
+PIPEWIRE_REASON = pipewire_server.missing()
+
+
+@unittest.skipIf(REASON, REASON or "")
+class ThroughPulseAudio(SoundComesBackCases, unittest.TestCase):
+    @staticmethod
+    def SERVER():
+        return pulse_server.PulseServer()
+
+    def test_sound_comes_back_through_a_sink_that_rewinds(self):
+        picks = 8  # a wrong pick every 0.4 s, where the first stalls came
+        steps = []
+        for _ in range(picks):
+            steps += ["play:" + FIRST, "sleep:400"]
+        steps += ["sleep:%d" % (BACKOFF_MS + 200), "play:" + LAST, "sleep:1000"]
+        with pulse_server.PulseServer(rewinds=True) as server:
+            recording = server.record()
+            try:
+                self.run_probe(GuardedProbe(server, *steps))
+            finally:
+                samples = recording.stop()
+        heard = pulse_server.tones(samples)
+        self.assertLastTuneHeard(heard, "the tune after the backoff", exact=False)
+        print("\n  rewinding sink: %d of the %d tones of the %d picks heard, then the tune "
+              "after the backoff whole" % (len(heard) - 2, 4 * picks, picks))
+
+
+@unittest.skipIf(PIPEWIRE_REASON, PIPEWIRE_REASON or "")
+class ThroughPipeWire(SoundComesBackCases, unittest.TestCase):
+    RUNS = 2
+
+    @staticmethod
+    def SERVER():
+        return pipewire_server.PipeWireServer()
 
 
 if __name__ == "__main__":

@@ -1,10 +1,13 @@
 """The error tunes as a real sound server hears them: the sound probe plays
-them through ALSA's default device into a private PulseAudio server, whose
-null sink is recorded, and every tone's length, frequency and the rests
-between tones and tunes are measured against the tick rules (a part of k
-ticks lasts k * 2048/1193182 s; part boundaries fall at whole samples from
-the running tick total since the epoch), to within 2 samples."""
+them into a private PulseAudio server, natively and through ALSA's default
+device (ALSA's pulse plugin), whose null sink is recorded, and every tone's
+length, frequency and the rests between tones and tunes are measured against
+the tick rules (a part of k ticks lasts k * 2048/1193182 s; part boundaries
+fall at whole samples from the running tick total since the epoch), to
+within 2 samples. The same cases run through a private PipeWire in
+test_tune_timing_pipewire.py."""
 
+import functools
 import os
 import subprocess
 import time
@@ -54,11 +57,12 @@ def step_starts(lines):
 
 
 class Probe:
-    """The sound probe running a script of steps under the server."""
+    """The sound probe on a device of the kind named ("pulse", "alsa",
+    "guarded": see sound_probe.cpp) running a script of steps under the server."""
 
-    def __init__(self, server, *steps):
+    def __init__(self, server, kind, *steps):
         self.process = subprocess.Popen(
-            [harness.binary("sound_probe")] + list(steps), env=server.env(),
+            [harness.binary("sound_probe"), kind] + list(steps), env=server.env(),
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
     def release(self):
@@ -88,26 +92,63 @@ class Probe:
         return lines[0] if lines else "", starts, err.decode()
 
 
-@unittest.skipIf(REASON, REASON or "")
-class TuneTiming(unittest.TestCase):
+def again_once(test):
+    """A case run again, once, where the server may drop a quantum (RUNS 2)."""
+    @functools.wraps(test)
+    def run(self):
+        self.checkAgainOnce(lambda: test(self))
+    return run
+
+
+class TuneTimingCases:
+    """The cases, for a server that SERVER() makes and the probe's device
+    KIND; each class below that runs them is also a TestCase. RUNS is how
+    many runs a case may take: 2 through PipeWire, whose daemons, without
+    real-time scheduling (a normal user's without rtkit), may miss a
+    quantum on a busy machine, leaving a hole in the recording that is the
+    server's, not the game's: a fault of the game's fails both runs."""
+    KIND = "alsa"
+    RUNS = 1
+
+    def checkAgainOnce(self, check, *args, replay=None):
+        """check(*args), and once more, with args anew from replay() when
+        given, if it fails and RUNS allows."""
+        for run in range(1, self.RUNS + 1):
+            try:
+                return check(*args)
+            except AssertionError as fault:
+                if run == self.RUNS:
+                    raise
+                print("\n  %s: %s; run again" % (self.id().rsplit(".", 1)[-1],
+                                                 str(fault).splitlines()[0][:200]))
+                if replay is not None:
+                    args = (replay(),) + args[1:]
+
+    @staticmethod
+    def SERVER():
+        return pulse_server.PulseServer()
+
     @classmethod
     def setUpClass(cls):
-        cls.server = pulse_server.PulseServer().__enter__()
+        cls.server = cls.SERVER().__enter__()
 
     @classmethod
     def tearDownClass(cls):
         cls.server.__exit__(None, None, None)
 
+    def device_line(self):
+        return "device %s 48000" % self.KIND
+
     def play(self, *steps):
         """Runs the probe while recording; the tones heard and the step times."""
         recording = self.server.record()
-        probe = Probe(self.server, *steps)
+        probe = Probe(self.server, self.KIND, *steps)
         try:
             device, starts, err = probe.finish()
         finally:
             probe.kill()
             samples = recording.stop()
-        self.assertEqual(device, "device alsa 48000", "the probe did not reach the server")
+        self.assertEqual(device, self.device_line(), "the probe did not reach the server")
         self.assertEqual(err, "", "the probe wrote to standard error")
         return pulse_server.tones(samples), samples, starts
 
@@ -124,6 +165,7 @@ class TuneTiming(unittest.TestCase):
             self.assertLessEqual(abs(tone.hz - hz), HERTZ, case)
             self.assertGreaterEqual(tone.peak, 8000, case)
 
+    @again_once
     def test_each_error_tune_tone_by_tone_and_a_tune_queued_behind_another(self):
         steps = []
         for tune in TUNES:
@@ -165,17 +207,25 @@ class TuneTiming(unittest.TestCase):
                 else:
                     self.fail("%d ms: the second pick came %.1f ms late in each of %d runs"
                               % (delay, late * 1e3, TRIES))
-                self.assertEqual(len(heard), 8, heard)
-                epoch = heard[0].start
-                self.assertTonesFollowRules(heard[:4], notes, epoch, what="first tune")
-                self.assertTonesFollowRules(heard[4:], TUNES[SECOND], epoch, ticks_of(notes),
-                                            what="second tune %d ms after the first" % delay)
-                gap = heard[4].start - heard[3].end
-                self.assertLessEqual(abs(gap - rest), SAMPLES,
-                                     "%d ms: %d samples between the tunes" % (delay, gap))
-                print("\n  second pick %d ms in: %d samples between the tunes (the rest is %d)"
-                      % (delay, gap, rest))
+                self.checkAgainOnce(self.assertPickFollows, heard, delay, rest, replay=lambda: (
+                    self.play("play:" + FIRST, "sleep:%d" % delay, "play:" + SECOND,
+                              "sleep:400")[0]))
 
+    def assertPickFollows(self, heard, delay, rest):
+        """heard: the first tune and the second, picked delay ms into it."""
+        notes = TUNES[FIRST]
+        self.assertEqual(len(heard), 8, heard)
+        epoch = heard[0].start
+        self.assertTonesFollowRules(heard[:4], notes, epoch, what="first tune")
+        self.assertTonesFollowRules(heard[4:], TUNES[SECOND], epoch, ticks_of(notes),
+                                    what="second tune %d ms after the first" % delay)
+        gap = heard[4].start - heard[3].end
+        self.assertLessEqual(abs(gap - rest), SAMPLES,
+                             "%d ms: %d samples between the tunes" % (delay, gap))
+        print("\n  second pick %d ms in: %d samples between the tunes (the rest is %d)"
+              % (delay, gap, rest))
+
+    @again_once
     def test_the_end_of_the_program_ramps_the_tone_down(self):
         heard, samples, starts = self.play("play:" + LAST, "sleep:300", "cut", "sleep:300")
         self.assertEqual(len(heard), 2, heard)
@@ -205,8 +255,9 @@ class TuneTiming(unittest.TestCase):
         print("\n  cut: ramp of %d samples, end waited %.1f ms, heard %.1f ms + latency "
               "after the cut" % (length, waited * 1000, after * 1000))
 
+    @again_once
     def test_a_quiet_player_lets_go_of_the_server_and_the_next_tune_starts_at_once(self):
-        probe = Probe(self.server, "hold", "play:" + FIRST, "hold", "play:" + SECOND,
+        probe = Probe(self.server, self.KIND, "hold", "play:" + FIRST, "hold", "play:" + SECOND,
                       "sleep:500", "play:" + SECOND, "sleep:400")
         recording = self.server.record()
         try:
@@ -226,7 +277,7 @@ class TuneTiming(unittest.TestCase):
         finally:
             probe.kill()
             samples = recording.stop()
-        self.assertEqual(device, "device alsa 48000")
+        self.assertEqual(device, self.device_line())
         self.assertEqual(err, "")
         for what, before, after in (("before the first tune", start_from, start_to),
                                     ("after the tune", quiet_from, quiet_to)):
@@ -255,6 +306,16 @@ class TuneTiming(unittest.TestCase):
               "after; none woke in 1.5 s and 2.5 s; the next tune started %.1f ms later "
               "than one on the open device"
               % (len(start_from), len(while_open), len(quiet_from), later * 1000))
+
+
+@unittest.skipIf(REASON, REASON or "")
+class ThroughPulseAudioNatively(TuneTimingCases, unittest.TestCase):
+    KIND = "pulse"
+
+
+@unittest.skipIf(REASON, REASON or "")
+class ThroughPulseAudioByAlsa(TuneTimingCases, unittest.TestCase):
+    KIND = "alsa"
 
 
 def threads(pid):

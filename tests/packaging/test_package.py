@@ -222,6 +222,14 @@ class PackageTest(unittest.TestCase):
         self.assertRegex(version, r"^[0-9][0-9.]*-[0-9]+$")
         self.assertEqual(self.control.get("Section"), "games")
         self.assertRegex(self.control.get("Maintainer", ""), r"^[^<>@]+ <[^<>@\s]+@[^<>@\s]+\.[a-z]+>$")
+        # The sound libraries, loaded at the first tune, are recommended, and
+        # the game depends on neither.
+        depends = self.control.get("Depends", "")
+        for library in ("libpulse", "libasound"):
+            self.assertNotIn(library, depends)
+        recommends = [r.strip() for r in self.control.get("Recommends", "").split(",")]
+        for library in ("libpulse0", "libasound2"):
+            self.assertIn(library, recommends)
         description = self.control.get("Description", "").split("\n")
         self.assertTrue(description[0].strip())
         self.assertGreaterEqual(len([line for line in description[1:] if line.strip()]), 2,

@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <future>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -64,12 +66,14 @@ struct DeviceSide {
   unsigned rate = playbackRate;
   bool missing = false;                            // the factory finds no device
   std::atomic<std::size_t> failsAfter = SIZE_MAX;  // frames taken before the device fails
+  std::atomic<bool> noThreads = false;             // no thread can be made
 
   std::mutex mutex;
   std::condition_variable changed;
   bool openHeld = false;  // the factory waits until this is cleared
   int openings = 0;       // factory calls begun
   bool closed = false;    // the device made was destroyed
+  int threadsEnded = 0;   // device threads that have run to their end
   std::thread::id openedOn;
   std::thread::id hookRanOn;
 
@@ -128,9 +132,18 @@ struct GuardedPlayer {
   void start() {
     auto owned = std::make_unique<GuardedOutput>(
         factoryOf(side),
-        [s = side] {
-          std::lock_guard lock(s->mutex);
-          s->hookRanOn = std::this_thread::get_id();
+        [s = side](std::function<void()> body) {
+          if (s->noThreads) throw std::system_error(EAGAIN, std::generic_category());
+          return std::thread([s, body = std::move(body)] {
+            {
+              std::lock_guard lock(s->mutex);
+              s->hookRanOn = std::this_thread::get_id();
+            }
+            body();
+            std::lock_guard lock(s->mutex);
+            ++s->threadsEnded;
+            s->changed.notify_all();
+          });
         },
         clock);
     output = owned.get();
@@ -199,7 +212,8 @@ TEST(GuardedOutput, ADeviceThatStopsTakingSamplesIsGivenUpAndMadeAgainAfterTheBa
     // The stuck write returns at last, and the device is closed; after the
     // backoff the next tune makes a new one and is heard whole.
     p.side->recording.removeLimit();
-    EXPECT_TRUE(p.side->waitUntil(10s, [&] { return p.side->closed; })) << "the stuck device kept";
+    EXPECT_TRUE(p.side->waitUntil(10s, [&] { return p.side->closed && p.side->threadsEnded == 1; }))
+        << "the stuck device kept";
     p.clock.advance(retryAfter);
     p.playOut(firstErrorTune);
     EXPECT_FALSE(TestPeer::silent(*p.output));
@@ -263,7 +277,8 @@ TEST(GuardedOutput, AnOpenThatDoesNotReturnIsGivenUpAndALateDeviceClosed) {
                 0.001);
 
     p.side->releaseOpen();
-    EXPECT_TRUE(p.side->waitUntil(10s, [&] { return p.side->closed; })) << "a late device kept";
+    EXPECT_TRUE(p.side->waitUntil(10s, [&] { return p.side->closed && p.side->threadsEnded == 1; }))
+        << "a late device kept";
     EXPECT_EQ(p.side->recording.samples().size(), 0u);
     EXPECT_EQ(p.openings(), 1);
 
@@ -321,7 +336,8 @@ TEST(GuardedOutput, ADeviceThatFailsLeavesPacedSilenceUntilTheBackoffHasRunOut) 
               secondsOf(lastErrorTune, 2) -
                   static_cast<double>(playbackPeriodFrames) / playbackRate - 0.001);
     EXPECT_LE(seconds(p.clock.now() - start), secondsOf(lastErrorTune, 2) + 0.001);
-    EXPECT_TRUE(p.side->waitUntil(10s, [&] { return p.side->closed; })) << "the failed device kept";
+    EXPECT_TRUE(p.side->waitUntil(10s, [&] { return p.side->closed && p.side->threadsEnded == 1; }))
+        << "the failed device kept";
 
     // Within the backoff: silence, and no new device.
     p.playOut(firstErrorTune);
@@ -363,6 +379,106 @@ TEST(GuardedOutput, AHealthyDeviceGetsEveryCallOnAThreadOfItsOwn) {
     p.player.reset();
     std::lock_guard lock(p.side->mutex);
     EXPECT_TRUE(p.side->closed) << "the device outlived the output";
+  });
+}
+
+// A stand-by closes the device; the next tune makes it anew, on the same
+// thread, so that a device that is gone by then (or another, a sound
+// server started since) is what the factory finds now.
+TEST(GuardedOutput, AStandByClosesTheDeviceAndTheNextTuneMakesItAnew) {
+  withinTimeLimit("stand-by", 60s, [] {
+    GuardedPlayer p;
+    p.start();
+    p.playOut(firstErrorTune);
+    ASSERT_TRUE(p.clock.waitUntilWaiting(1, 10s));
+    p.clock.advance(QueuedTunePlayer::defaultStandByAfter);
+    EXPECT_TRUE(p.side->waitUntil(10s, [&] { return p.side->closed; })) << "kept while standing by";
+    p.playOut(firstErrorTune);
+    EXPECT_FALSE(TestPeer::silent(*p.output));
+    EXPECT_EQ(p.openings(), 2);
+    EXPECT_EQ(p.side->recording.samples().size(), 2 * samplesOf(firstErrorTune));
+    {
+      std::lock_guard lock(p.side->mutex);
+      p.side->closed = false;
+      p.side->missing = true;
+    }
+    ASSERT_TRUE(p.clock.waitUntilWaiting(1, 10s));
+    p.clock.advance(QueuedTunePlayer::defaultStandByAfter);
+    EXPECT_TRUE(p.side->waitUntil(10s, [&] { return p.side->closed; }));
+    const Clock::Time start = p.clock.now();
+    p.playOut(lastErrorTune);
+    EXPECT_TRUE(TestPeer::silent(*p.output)) << "a device gone during the stand-by";
+    EXPECT_NEAR(seconds(p.clock.now() - start), secondsOf(lastErrorTune), 0.001);
+  });
+}
+
+// However long a device stalls, one thread at most is stuck in it: a retry
+// while the thread of the device given up is still stuck in its open or in
+// a write makes no new device, and the tunes go on in paced silence; once
+// that thread has closed the device and ended, the next retry makes one.
+TEST(GuardedOutput, AtMostOneThreadIsStuckInADeviceHoweverLongItStalls) {
+  struct Case {
+    const char* what;
+    bool openStuck;  // else a write is
+  };
+  for (const Case& c : {Case{"stuck open", true}, Case{"stuck write", false}}) {
+    withinTimeLimit(c.what, 60s, [&] {
+      GuardedPlayer p;
+      p.side->openHeld = c.openStuck;
+      if (!c.openStuck) p.side->recording.limitTo(playbackPeriodFrames);
+      p.start();
+      p.player->playTune(lastErrorTune);
+      if (c.openStuck) {
+        ASSERT_TRUE(p.side->waitUntil(10s, [&] { return p.side->openings == 1; })) << c.what;
+      } else {
+        ASSERT_TRUE(p.side->recording.waitUntilHeldBack(10s)) << c.what;
+      }
+      ASSERT_TRUE(p.clock.waitUntilWaiting(1, 10s)) << c.what;
+      p.clock.advance(giveUpAfter);
+      TestPeer::queue(*p.player).waitUntilPlayedOut();
+      ASSERT_TRUE(TestPeer::silent(*p.output)) << c.what;
+      for (int retry = 0; retry < 4; ++retry) {
+        p.clock.advance(retryAfter);
+        const Clock::Time before = p.clock.now();
+        p.playOut(firstErrorTune);
+        EXPECT_TRUE(TestPeer::silent(*p.output)) << c.what << ", retry " << retry;
+        EXPECT_NEAR(seconds(p.clock.now() - before), secondsOf(firstErrorTune), 0.001) << c.what;
+        EXPECT_EQ(p.openings(), 1) << c.what << ": a new device beside the stuck one";
+      }
+      p.side->recording.removeLimit();
+      p.side->releaseOpen();
+      EXPECT_TRUE(p.side->waitUntil(10s, [&] {
+        return p.side->closed && p.side->threadsEnded == 1;
+      })) << c.what;
+      const std::size_t heard = p.side->recording.samples().size();
+      p.clock.advance(retryAfter);
+      p.playOut(firstErrorTune);
+      EXPECT_FALSE(TestPeer::silent(*p.output)) << c.what;
+      EXPECT_EQ(p.openings(), 2) << c.what;
+      EXPECT_EQ(p.side->recording.samples().size(), heard + samplesOf(firstErrorTune)) << c.what;
+    });
+  }
+}
+
+// A thread that cannot be made (the process at its limit of threads or of
+// memory) is a missing device: paced silence, no exception, and the first
+// tune after the backoff tries again.
+TEST(GuardedOutput, ADeviceThreadThatCannotBeMadeLeavesPacedSilence) {
+  withinTimeLimit("no thread", 60s, [] {
+    GuardedPlayer p;
+    p.side->noThreads = true;
+    p.start();
+    const Clock::Time start = p.clock.now();
+    p.playOut(lastErrorTune);
+    EXPECT_TRUE(TestPeer::silent(*p.output));
+    EXPECT_NEAR(seconds(p.clock.now() - start), secondsOf(lastErrorTune), 0.001);
+    EXPECT_EQ(p.openings(), 0);
+
+    p.side->noThreads = false;
+    p.clock.advance(retryAfter);
+    p.playOut(firstErrorTune);
+    EXPECT_FALSE(TestPeer::silent(*p.output));
+    EXPECT_EQ(p.side->recording.samples().size(), samplesOf(firstErrorTune));
   });
 }
 

@@ -22,11 +22,6 @@ class LateClock final : public Clock {
     if (t <= now_) return;  // already past: returns at once
     now_ = t + lateness_(sleeps_++);
   }
-  // The null output never waits on a condition.
-  bool waitUntil(std::unique_lock<std::mutex>&, std::condition_variable&, Time,
-                 const std::function<bool()>& ready) override {
-    return ready();
-  }
   void advance(nanoseconds d) { now_ += d; }
 
   std::vector<nanoseconds> deadlines;

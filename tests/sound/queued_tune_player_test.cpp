@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <future>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -296,6 +299,34 @@ TEST(TunePlayback, ThePlaybackThreadIsStartedAtTheFirstTuneAndSetUpBeforeTheOutp
       EXPECT_NE(noting.thread, std::this_thread::get_id());
       EXPECT_NE(noting.thread, std::thread::id{});
     }
+  });
+}
+
+// A playback thread that cannot be made (the process at its limit of
+// threads or of memory): no exception reaches the program, a tune, in the
+// background or not, returns at once unheard, and the next tune tries again.
+TEST(TunePlayback, APlaybackThreadThatCannotBeMadeLeavesTheTunesSilent) {
+  withinTimeLimit("no playback thread", 20s, [] {
+    RecordingOutput recording;
+    ManualSoundClock clock;
+    int refusals = 2;
+    QueuedTunePlayer player(std::make_unique<Forwarding>(recording), clock,
+                            QueuedTunePlayer::defaultStandByAfter, [&](std::function<void()> body) {
+                              if (refusals > 0) {
+                                --refusals;
+                                throw std::system_error(EAGAIN, std::generic_category());
+                              }
+                              return std::thread(std::move(body));
+                            });
+    player.playTune(firstErrorTune);
+    player.playTune("MF o4 L64 C");  // a tune the program would wait for
+    EXPECT_FALSE(TestPeer::started(player));
+    EXPECT_EQ(recording.samples().size(), 0u);
+    EXPECT_EQ(clock.now(), Clock::Time(0)) << "waited for a tune nobody plays";
+    player.playTune("MB " + std::string(firstErrorTune));
+    TestPeer::queue(player).waitUntilPlayedOut();
+    EXPECT_TRUE(TestPeer::started(player));
+    EXPECT_EQ(recording.samples().size(), totalSamples(partsOf({firstErrorTune}), playbackRate));
   });
 }
 

@@ -20,7 +20,7 @@
 
 namespace fakes {
 
-class ManualSoundClock final : public sound::Clock {
+class ManualSoundClock final : public sound::WaitingClock {
  public:
   explicit ManualSoundClock(Time start = Time(0)) : now_(start) {}
 

@@ -16,7 +16,7 @@ std::chrono::steady_clock::time_point steadyTime(Clock::Time t) {
       std::chrono::duration_cast<std::chrono::steady_clock::duration>(t));
 }
 
-class SteadyClock final : public Clock {
+class SteadyClock final : public WaitingClock {
  public:
   Time now() override {
     return std::chrono::duration_cast<Time>(std::chrono::steady_clock::now().time_since_epoch());
@@ -36,7 +36,7 @@ class SteadyClock final : public Clock {
 
 }  // namespace
 
-Clock& steadyClock() {
+WaitingClock& steadyClock() {
   static SteadyClock clock;
   return clock;
 }

@@ -1,7 +1,12 @@
-// The time the sound layer goes by: how long the silent output takes for its
-// samples, how long the guard waits for a device, when a device given up is
-// tried again, and when playback stands by. The program uses the steady
-// clock; the tests use one they move by hand (tests/support/manual_sound_clock.h).
+// The time the sound layer goes by, in two parts. A Clock paces: it tells
+// the time and sleeps until a time, which is all the silent output and the
+// thread-less tune player ask of it. A WaitingClock also waits on a
+// condition variable with a deadline, for the tune queue and the guard
+// that share state between threads: how long the guard waits for a device,
+// when a device given up is tried again, when playback stands by. The
+// program's clocks are the steady clock's (and, on POSIX, one that leaves
+// out the time the program was stopped); the tests use one they move by hand
+// (tests/support/manual_sound_clock.h).
 //
 // Times are nanoseconds since the clock's zero.
 #pragma once
@@ -23,18 +28,22 @@ class Clock {
   virtual Time now() = 0;
   // Returns at the time t or later.
   virtual void sleepUntil(Time t) = 0;
-  // Waits on changed, whose mutex lock holds, until ready() or the time t;
-  // what ready() says at the end. Whoever makes ready() true notifies
-  // changed, as with any condition variable.
-  virtual bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
-                         Time t, const std::function<bool()>& ready) = 0;
 
   // The time d from now; never stays never.
   Time after(Time d) { return d == never ? never : now() + d; }
 };
 
+class WaitingClock : public Clock {
+ public:
+  // Waits on changed, whose mutex lock holds, until ready() or the time t;
+  // what ready() says at the end. Whoever makes ready() true notifies
+  // changed, as with any condition variable.
+  virtual bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
+                         Time t, const std::function<bool()>& ready) = 0;
+};
+
 // The steady clock the program's sound runs on: std::chrono::steady_clock,
 // its waits those of the condition variable.
-Clock& steadyClock();
+WaitingClock& steadyClock();
 
 }  // namespace sound

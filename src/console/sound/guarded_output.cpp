@@ -7,14 +7,15 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <span>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "console/sound/clock.h"
 #include "console/sound/sound_output.h"
+#include "console/sound/thread_starter.h"
 
 namespace sound {
 
@@ -31,14 +32,17 @@ struct GuardedOutput::Shared {
   bool abandoned = false;             // the output wants nothing more
   bool finished = false;              // the thread has closed the device
   std::uint64_t progress = 0;         // counts the open and every call done
+  // The output's: the progress it last saw, and until when it waits for more.
+  std::uint64_t progressSeen = 0;
+  Clock::Time deadline{0};
 
   // The call handed over has been carried out, or there is no device.
   bool callDone() const { return failed || (opened && call == Call::None); }
 };
 
-GuardedOutput::GuardedOutput(Factory open, std::function<void()> onThreadStart, Clock& clock)
+GuardedOutput::GuardedOutput(Factory open, ThreadStarter startThread, WaitingClock& clock)
     : open_(std::move(open)),
-      onThreadStart_(std::move(onThreadStart)),
+      startThread_(std::move(startThread)),
       clock_(clock),
       silence_(clock) {}
 
@@ -53,23 +57,39 @@ GuardedOutput::~GuardedOutput() {
 }
 
 void GuardedOutput::startDevice() {
+  if (abandoned_) {
+    const std::lock_guard lock(abandoned_->mutex);
+    if (!abandoned_->finished) {
+      fallSilent(State::GivenUp);
+      return;
+    }
+  }
+  abandoned_.reset();
+  auto shared = std::make_shared<Shared>();
+  shared->deadline = clock_.after(giveUpAfter);  // for the open
+  try {
+    // Detached: it may be stuck in the device's code for good, and ends on
+    // its own once that returns.
+    startThread_([shared, open = open_, rate = silence_.rate()] {
+      runDevice(shared, open, rate);
+    }).detach();
+  } catch (const std::system_error&) {
+    fallSilent(State::Missing);
+    return;
+  }
+  shared_ = std::move(shared);
   state_ = State::Device;
-  shared_ = std::make_shared<Shared>();
-  // Detached: it may be stuck in the device's code for good, and ends on its
-  // own once that returns.
-  std::thread([shared = shared_, open = open_, onStart = onThreadStart_, rate = silence_.rate()] {
-    runDevice(shared, open, onStart, rate);
-  }).detach();
 }
 
-void GuardedOutput::fallSilent(State state) const {
+void GuardedOutput::fallSilent(State state) {
   state_ = state;
   retryAt_ = clock_.after(retryAfter);
 }
 
 void GuardedOutput::write(std::span<const std::int16_t> samples) {
   const bool runStarts = std::exchange(runStarts_, false);
-  if (!shared_ || (state_ != State::Device && runStarts && clock_.now() >= retryAt_)) {
+  if ((!shared_ && state_ == State::Device) ||
+      (state_ != State::Device && runStarts && clock_.now() >= retryAt_)) {
     startDevice();
   }
   if (state_ == State::Device) {
@@ -85,9 +105,12 @@ void GuardedOutput::idle() {
   endRun(Call::Idle, &NullOutput::idle);
 }
 
+// A device that is stuck or missing sounds nothing; the next call that
+// is not a query goes on in silence.
 bool GuardedOutput::sounding() const {
   if (state_ != State::Device) return silence_.sounding();
-  return shared_ && onDevice(Call::Sounding).value_or(false);
+  bool answer = false;
+  return shared_ && carryOut(Call::Sounding, {}, &answer) == Outcome::Done && answer;
 }
 
 void GuardedOutput::drain() {
@@ -107,84 +130,118 @@ void GuardedOutput::endRun(Call call, void (NullOutput::*silent)()) {
   }
 }
 
-std::optional<bool> GuardedOutput::onDevice(Call call,
-                                            std::span<const std::int16_t> samples) const {
-  Shared& shared = *shared_;
-  std::unique_lock lock(shared.mutex);
-  if (call == Call::Write) shared.samples.assign(samples.begin(), samples.end());
-  shared.call = call;
-  shared.changed.notify_all();
-  std::uint64_t seen = shared.progress;
-  Clock::Time deadline = clock_.after(giveUpAfter);
-  while (!shared.callDone()) {
-    // Two references: small enough for std::function to hold without
-    // allocating, once a block.
-    const bool moved = clock_.waitUntil(lock, shared.changed, deadline, [&shared, &seen] {
-      return shared.callDone() || shared.progress != seen;
-    });
-    if (!moved) {
-      shared.abandoned = true;
-      shared.changed.notify_all();
-      fallSilent(State::GivenUp);
-      return std::nullopt;
-    }
-    if (shared.progress != seen) {
-      seen = shared.progress;
-      deadline = clock_.after(giveUpAfter);
-    }
+bool GuardedOutput::onDevice(Call call, std::span<const std::int16_t> samples) {
+  switch (carryOut(call, samples)) {
+    case Outcome::Done:
+      return true;
+    case Outcome::Missing:
+      abandoned_ = shared_;  // its thread ends once it has closed the device
+      fallSilent(State::Missing);
+      return false;
+    case Outcome::Stuck:
+      break;
   }
-  if (shared.failed) {
-    fallSilent(State::Missing);
-    return std::nullopt;
+  {
+    const std::lock_guard lock(shared_->mutex);
+    shared_->abandoned = true;
+    shared_->changed.notify_all();
   }
-  return shared.answer;
+  abandoned_ = shared_;
+  fallSilent(State::GivenUp);
+  return false;
 }
 
-void GuardedOutput::runDevice(const std::shared_ptr<Shared>& shared, const Factory& open,
-                              const std::function<void()>& onThreadStart, unsigned rate) {
-  if (onThreadStart) onThreadStart();
+GuardedOutput::Outcome GuardedOutput::carryOut(Call call, std::span<const std::int16_t> samples,
+                                               bool* answer) const {
+  Shared& shared = *shared_;
+  std::unique_lock lock(shared.mutex);
+  // Waits until the call handed over is done, while the device gets on.
+  const auto waitForDevice = [&] {
+    while (!shared.callDone()) {
+      if (shared.progress != shared.progressSeen) {
+        shared.progressSeen = shared.progress;
+        shared.deadline = clock_.after(giveUpAfter);
+      }
+      // Two references: small enough for std::function to hold without
+      // allocating, once a block.
+      const bool moved = clock_.waitUntil(lock, shared.changed, shared.deadline, [&shared] {
+        return shared.callDone() || shared.progress != shared.progressSeen;
+      });
+      if (!moved) return false;
+    }
+    return true;
+  };
+  if (!waitForDevice()) return Outcome::Stuck;  // a call a query left there
+  if (shared.failed) return Outcome::Missing;
+  if (call == Call::Write) shared.samples.assign(samples.begin(), samples.end());
+  shared.call = call;
+  shared.progressSeen = shared.progress;
+  shared.deadline = clock_.after(giveUpAfter);
+  shared.changed.notify_all();
+  if (!waitForDevice()) return Outcome::Stuck;
+  if (shared.failed) return Outcome::Missing;
+  if (answer != nullptr) *answer = shared.answer;
+  return Outcome::Done;
+}
+
+namespace {
+
+// The device the factory makes, or none; playback renders at its own rate,
+// and a device at another would play every tune off pitch.
+std::unique_ptr<SoundOutput> makeAt(const GuardedOutput::Factory& open, unsigned rate) {
   std::unique_ptr<SoundOutput> device = open();
-  // Playback renders at its own rate; a device at another would play every
-  // tune off pitch.
   if (device && device->rate() != rate) device.reset();
+  return device;
+}
+
+}  // namespace
+
+void GuardedOutput::runDevice(const std::shared_ptr<Shared>& shared, const Factory& open,
+                              unsigned rate) {
+  std::unique_ptr<SoundOutput> device = makeAt(open, rate);
   std::unique_lock lock(shared->mutex);
   shared->opened = true;
   shared->failed = device == nullptr;
   ++shared->progress;
   shared->changed.notify_all();
-  while (device && !shared->abandoned) {
+  while (!shared->failed && !shared->abandoned) {
     shared->changed.wait(lock, [&] { return shared->call != Call::None || shared->abandoned; });
     if (shared->abandoned) break;
     const Call call = shared->call;
     lock.unlock();
+    // Stood by, the device is closed: the next write makes it anew, so that
+    // each run looks for the device afresh (a sound server started since).
+    if (!device && call == Call::Write) device = makeAt(open, rate);
     bool answer = false;
-    switch (call) {
-      case Call::Write:
-        device->write(shared->samples);
-        break;
-      case Call::Idle:
-        device->idle();
-        break;
-      case Call::Sounding:
-        answer = device->sounding();
-        break;
-      case Call::Drain:
-        device->drain();
-        break;
-      case Call::StandBy:
-        device->standBy();
-        break;
-      case Call::None:
-        break;
+    if (device) {
+      switch (call) {
+        case Call::Write:
+          device->write(shared->samples);
+          break;
+        case Call::Idle:
+          device->idle();
+          break;
+        case Call::Sounding:
+          answer = device->sounding();
+          break;
+        case Call::Drain:
+          device->drain();
+          break;
+        case Call::StandBy:
+          device.reset();
+          break;
+        case Call::None:
+          break;
+      }
     }
     lock.lock();
     shared->answer = answer;
+    // A device gone for good, or one that would not be made again, is
+    // missing from now on.
+    shared->failed = device ? device->failed() : call == Call::Write;
     shared->call = Call::None;
-    // A device gone for good is one that is missing from now on.
-    shared->failed = device->failed();
     ++shared->progress;
     shared->changed.notify_all();
-    if (shared->failed) break;
   }
   lock.unlock();
   device.reset();  // closes it, here, however long that takes

@@ -6,18 +6,20 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 
 #include "console/sound/clock.h"
 #include "console/sound/playback.h"
 #include "console/sound/sound_output.h"
+#include "console/sound/thread_starter.h"
 #include "console/sound/tune_parser.h"
 #include "console/sound/tune_queue.h"
 
 namespace sound {
 
-QueuedTunePlayer::QueuedTunePlayer(std::unique_ptr<SoundOutput> output, Clock& clock,
+QueuedTunePlayer::QueuedTunePlayer(std::unique_ptr<SoundOutput> output, WaitingClock& clock,
                                    std::chrono::milliseconds standByAfter,
                                    ThreadStarter startThread)
     : queue_(std::make_shared<TuneQueue>(clock)),
@@ -25,9 +27,6 @@ QueuedTunePlayer::QueuedTunePlayer(std::unique_ptr<SoundOutput> output, Clock& c
       standByAfter_(standByAfter),
       startThread_(std::move(startThread)) {
   parts_.reserve(64);
-  if (!startThread_) {
-    startThread_ = [](std::function<void()> body) { return std::thread(std::move(body)); };
-  }
 }
 
 QueuedTunePlayer::~QueuedTunePlayer() {
@@ -38,7 +37,13 @@ QueuedTunePlayer::~QueuedTunePlayer() {
 void QueuedTunePlayer::playTune(std::string_view tune) {
   parts_.clear();
   readTune(tune, settings_, parts_);
-  if (!parts_.empty() && !thread_.joinable()) thread_ = startThread_([this] { play(); });
+  if (!parts_.empty() && !thread_.joinable()) {
+    try {
+      thread_ = startThread_([this] { play(); });
+    } catch (const std::system_error&) {
+      return;  // no thread to play it (the process is at its limit): silent
+    }
+  }
   queue_->append(parts_);
   if (!settings_.background) queue_->waitUntilPlayedOut();
 }

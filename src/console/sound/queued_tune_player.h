@@ -14,6 +14,7 @@
 
 #include "console/sound/clock.h"
 #include "console/sound/sound_output.h"
+#include "console/sound/thread_starter.h"
 #include "console/sound/tune_parser.h"
 #include "console/sound/tune_player.h"
 #include "console/sound/tune_queue.h"
@@ -22,16 +23,15 @@ namespace sound {
 
 class QueuedTunePlayer final : public TunePlayer {
  public:
-  // Starts a thread that runs body; the program's may set up what the
-  // thread needs around it (its signal mask, its signal stack).
-  using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
-
   // Plays on output, which stands by once nothing has sounded for
   // standByAfter after a tune; the queue's waits and the stand-by go by
-  // clock. The playback thread is started by startThread at the first tune.
-  explicit QueuedTunePlayer(std::unique_ptr<SoundOutput> output, Clock& clock = steadyClock(),
+  // clock. The playback thread is started by startThread at the first tune;
+  // while none can be made, tunes are neither heard nor waited for, and
+  // the next tune tries again.
+  explicit QueuedTunePlayer(std::unique_ptr<SoundOutput> output,
+                            WaitingClock& clock = steadyClock(),
                             std::chrono::milliseconds standByAfter = defaultStandByAfter,
-                            ThreadStarter startThread = {});
+                            ThreadStarter startThread = plainThread);
   ~QueuedTunePlayer() override;
   QueuedTunePlayer(const QueuedTunePlayer&) = delete;
   QueuedTunePlayer& operator=(const QueuedTunePlayer&) = delete;

@@ -26,7 +26,7 @@ class TuneQueue final : public PartSource {
   // Parts that may wait; the sounding part has already left the queue.
   static constexpr std::size_t capacity = 38;
 
-  explicit TuneQueue(Clock& clock = steadyClock()) : clock_(clock) {}
+  explicit TuneQueue(WaitingClock& clock = steadyClock()) : clock_(clock) {}
 
   // The program's side. Appends parts in order, waiting while the queue is
   // full until playback takes a part (or the queue is cleared or shut down).
@@ -63,7 +63,7 @@ class TuneQueue final : public PartSource {
   bool waitUntil(std::unique_lock<std::mutex>& lock, Clock::Time t,
                  const std::function<bool()>& ready);
 
-  Clock& clock_;
+  WaitingClock& clock_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::array<TunePart, capacity> ring_{};

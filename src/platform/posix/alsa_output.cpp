@@ -19,7 +19,7 @@
 #include <utility>
 
 #include "console/sound/sound_output.h"
-#include "platform/posix/sound_device.h"
+#include "platform/posix/recovering_write.h"
 
 namespace platform {
 
@@ -183,23 +183,19 @@ class AlsaOutput final : public sound::SoundOutput {
   unsigned rate() const override { return rate_; }
   std::size_t periodFrames() const override { return period_; }
 
+  // An underrun (the queue fell idle, or the thread was late) or a suspend
+  // is recovered without a message; a device that recovery does not bring
+  // back is given up (recovering_write.h).
   void write(std::span<const std::int16_t> samples) override {
-    const std::int16_t* next = samples.data();
-    auto left = static_cast<snd_pcm_uframes_t>(samples.size());
-    while (left > 0) {
-      if (pcm_ == nullptr && !failed_) reopen();
-      if (failed_) return;
-      const snd_pcm_sframes_t written = alsa().pcmWritei(pcm_, next, left);
-      if (written == -EAGAIN) continue;
-      if (written < 0) {
-        // An underrun (the queue fell idle, or the thread was late) or a
-        // suspend: recover without a message and write the rest.
-        if (alsa().pcmRecover(pcm_, static_cast<int>(written), 1) < 0) giveUp();
-        continue;
-      }
-      next += written;
-      left -= static_cast<snd_pcm_uframes_t>(written);
-    }
+    if (pcm_ == nullptr && !failed_) reopen();
+    if (failed_) return;
+    const bool taken = writeRecovering(
+        samples,
+        [this](const std::int16_t* frames, std::size_t count) {
+          return alsa().pcmWritei(pcm_, frames, static_cast<snd_pcm_uframes_t>(count));
+        },
+        [this](int error) { return alsa().pcmRecover(pcm_, error, 1); });
+    if (!taken) giveUp();
   }
 
   // What was written plays out; the device then underruns, and the next
@@ -293,9 +289,5 @@ std::unique_ptr<sound::SoundOutput> openAlsaOutput(const char* device) {
 }
 
 // NOLINTEND(clang-analyzer-core.CallAndMessage)
-
-std::unique_ptr<sound::SoundOutput> openSoundDevice() {
-  return openAlsaOutput();
-}
 
 }  // namespace platform

@@ -10,6 +10,13 @@
 // pipe, all async-signal-safe; it never waits long on a terminal that has
 // stopped reading.
 //
+// Standard error, while the program holds the terminal, goes to /dev/null
+// when it is that terminal: a library's message (the sound server's client
+// library writes its own to fd 2) would land in the middle of the screen,
+// where the presenter never repaints it. It is the terminal again whenever
+// the terminal is given back, so that what the program itself says on its
+// way out reaches the player.
+//
 // The wake-up pipe (the self-pipe trick): a handler that has something for
 // the program to do writes a byte to it, and read() waits on it beside the
 // terminal, so that the wait ends whichever thread the signal landed on and
@@ -21,6 +28,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -40,6 +48,7 @@
 
 #include "console/screen/terminal.h"
 #include "console/screen/terminal_modes.h"
+#include "platform/posix/running_clock.h"
 #include "platform/posix/signal_mask.h"
 #include "platform/posix/signal_stack.h"
 
@@ -107,6 +116,8 @@ struct Shared {
   bool hangUpIgnored = false;         // SIGHUP was ignored at the start
   int wakeRead = -1;                  // the wake-up pipe, both ends non-blocking
   int wakeWrite = -1;
+  int standardError = -1;  // a copy of fd 2 while it is held, else -1
+  int nowhere = -1;        // /dev/null, where fd 2 points while held
 };
 
 Shared shared;
@@ -170,9 +181,38 @@ void writeWithoutWaiting(const char* const* parts, const std::size_t* lengths, i
   if (flags >= 0) ::fcntl(STDOUT_FILENO, F_SETFL, flags);
 }
 
-// Async-signal-safe: the reset string, the end position and the saved modes.
+// Async-signal-safe: fd 2 to /dev/null, or back to the terminal.
+void holdStandardError() {
+  if (shared.standardError >= 0) ::dup2(shared.nowhere, STDERR_FILENO);
+}
+
+void releaseStandardError() {
+  if (shared.standardError >= 0) ::dup2(shared.standardError, STDERR_FILENO);
+}
+
+// Takes a copy of fd 2 when it is the terminal the program draws on.
+void copyStandardError() {
+  struct stat error{};
+  struct stat out{};
+  if (shared.standardError >= 0 || !::isatty(STDERR_FILENO) ||
+      ::fstat(STDERR_FILENO, &error) != 0 || ::fstat(STDOUT_FILENO, &out) != 0 ||
+      error.st_rdev != out.st_rdev) {
+    return;
+  }
+  shared.nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (shared.nowhere < 0) return;
+  shared.standardError = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (shared.standardError < 0) {
+    ::close(shared.nowhere);
+    shared.nowhere = -1;
+  }
+}
+
+// Async-signal-safe: the reset string, the end position, the saved modes
+// and standard error.
 void giveBackTerminal() {
   if (!shared.active) return;
+  releaseStandardError();
   if (shared.touched) {
     const auto park = static_cast<std::size_t>(shared.parkInUse);
     const char* parts[] = {&cancelSequence, shared.reset.data(), shared.park[park].data()};
@@ -235,15 +275,20 @@ void wakeTheWait() {
 // Continued: raw mode again, and the screen painted anew. TCSANOW keeps
 // what was typed since; only the stop flushes.
 void resumeAfterStop() {
-  if (shared.active) ::tcsetattr(STDIN_FILENO, TCSANOW, &shared.raw);
+  if (shared.active) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &shared.raw);
+    holdStandardError();
+  }
   shared.repaint = 1;
   wakeTheWait();
 }
 
 void onStopSignal(int) {
   const int savedErrno = errno;
+  runningClock().stopping();
   giveBackTerminal();
   reraise(SIGTSTP);
+  runningClock().continued();
   setHandler(SIGTSTP, onStopSignal);
   resumeAfterStop();
   errno = savedErrno;
@@ -352,6 +397,8 @@ PosixTerminal::PosixTerminal() {
   shared.parkLength = {};
   openWakePipe();
   setUpAlternateStack();
+  // Made here, not at the first stop: the handler may not construct it.
+  (void)runningClock();
   shared.hangUpIgnored = ignored(SIGHUP);
   forEachDeathSignal([](int signal) { takeSignal(signal, onDeathSignal); });
   takeSignal(SIGTSTP, onStopSignal);
@@ -361,8 +408,10 @@ PosixTerminal::PosixTerminal() {
   static const bool hooked = std::atexit(atExit) == 0;
   (void)hooked;
 
+  copyStandardError();
   shared.active = 1;
   ::tcsetattr(STDIN_FILENO, TCSANOW, &shared.raw);
+  holdStandardError();
   // A parent may have left signals blocked, and threads started from here
   // on inherit this thread's mask: the program's own are let through, and
   // any already pending are taken now, with the terminal in raw mode.
@@ -452,6 +501,7 @@ void PosixTerminal::restore() {
   const sigset_t set = handledSignals();
   sigset_t old;
   ::sigprocmask(SIG_BLOCK, &set, &old);
+  releaseStandardError();
   ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &shared.saved);
   shared.active = 0;
   ::sigprocmask(SIG_SETMASK, &old, nullptr);

@@ -3,11 +3,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <utility>
 
@@ -60,11 +57,6 @@ void WebAudioSink::sleepUntil(Time t) {
   if (left <= Time(0)) return;
   // Whole milliseconds, at least one, so that the wait always yields.
   context_->sleep(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()) + 1);
-}
-
-bool WebAudioSink::waitUntil(std::unique_lock<std::mutex>&, std::condition_variable&, Time,
-                             const std::function<bool()>& ready) {
-  return ready();
 }
 
 }  // namespace platform

@@ -6,12 +6,9 @@
 // meanwhile, and what is scheduled on it sounds once it runs.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <vector>
 
@@ -44,9 +41,6 @@ class WebAudioSink final : public sound::SoundOutput, public sound::Clock {
   // Gives the page its thread until t; returns at once while the context
   // is not running, as its clock does not move then.
   void sleepUntil(Time t) override;
-  // Only one thread runs in the page: waits for nothing but ready.
-  bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, Time t,
-                 const std::function<bool()>& ready) override;
 
  private:
   std::unique_ptr<AudioPort> context_;
