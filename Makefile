@@ -125,7 +125,7 @@ sanitize: deps-test
 
 tsan: deps-test
 	@$(CONFIGURE) tsan
-	@$(LOGGED) . cmake --build build/tsan -j $(JOBS) --target sound_tests
+	@$(LOGGED) . cmake --build build/tsan -j $(JOBS) --target console_sound_tests
 	@ctest --preset tsan -j $(JOBS)
 
 # The libFuzzer targets (clang), a few seconds each from the seed corpus;
