@@ -73,6 +73,12 @@ TEST(Waiting, TheTerminalWaitsUntilTheFirstMomentDue) {
          w.console.pollKey();
        },
        500},
+      {"an overlong sequence, skipped to its end", ten,
+       [](fakes::World& w) {
+         w.terminal.type("\x1b[" + std::string(40, '1'));
+         w.console.pollKey();
+       },
+       500},
       {"a small terminal asked to resize", ten,
        [](fakes::World& w) { w.terminal.terminalSize = {24, 80}; },
        static_cast<int>(Presenter::sizeRequestSeconds * 1000)},

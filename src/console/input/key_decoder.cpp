@@ -544,25 +544,11 @@ Step parseOne(std::string_view bytes) {
 
 }  // namespace
 
-void KeyDecoder::feed(std::string_view bytes, double now) {
-  if (bytes.empty()) {
-    advance(now);
-    return;
-  }
-  // What was held may have run out of time before these bytes came.
-  if (holding() || skippingSequence_) advance(now);
-  append(bytes, now);
-}
-
 void KeyDecoder::feedWaiting(std::string_view bytes, double now) {
   if (bytes.empty()) {
     advance(now);
     return;
   }
-  append(bytes, now);
-}
-
-void KeyDecoder::append(std::string_view bytes, double now) {
   lastArrival_ = now;
   buffer_ += bytes;
   decode(now);
@@ -587,7 +573,7 @@ std::optional<InputEvent> KeyDecoder::next() {
 }
 
 bool KeyDecoder::holding() const {
-  return !buffer_.empty() || string_ != ControlString::None;
+  return !buffer_.empty() || string_ != ControlString::None || skippingSequence_;
 }
 
 double KeyDecoder::holdDeadline() const {
