@@ -45,9 +45,10 @@ inline constexpr double secondsPerDay = 86400.0;
 struct PointerState {
   int column = 1;  // terminal cell, 1-based
   int row = 1;
-  std::uint16_t buttons = 0;  // a bit per button held, or pressed in this pass
+  // A bit per button held, or pressed in this pass and not yet taken.
+  std::uint16_t buttons = 0;
   std::uint32_t moves = 0;    // how many reports have moved the pointer so far
-  std::uint16_t pressed = 0;  // a bit per button pressed in this pass, read once
+  std::uint16_t pressed = 0;  // a bit per button pressed in this pass, not yet taken
 };
 
 class Console {
@@ -89,9 +90,12 @@ class Console {
 
   // The mouse as the terminal reports it (used by the mouse driver).
   bool mouseAvailable() const;
-  // The pointer after the reports taken so far; a press taken in this pass
-  // is reported as pressed once.
-  PointerState readPointer();
+  // The pointer after the reports taken so far, with the presses of this
+  // pass until they are taken.
+  PointerState pointer() const;
+  // Takes the presses of this pass: pointer() reports them no more, so that
+  // each press is seen once.
+  void takePresses();
   // Whether the terminal should report the mouse; applied at the next present.
   void setMouseReporting(bool on);
 

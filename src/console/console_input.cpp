@@ -124,12 +124,15 @@ bool Console::mouseAvailable() const {
   return terminal_.canReportMouse();
 }
 
-PointerState Console::readPointer() {
+PointerState Console::pointer() const {
   PointerState state = pointer_;
   state.buttons = static_cast<std::uint16_t>(state.buttons | latchedPresses_);
   state.pressed = latchedPresses_;
-  latchedPresses_ = 0;
   return state;
+}
+
+void Console::takePresses() {
+  latchedPresses_ = 0;
 }
 
 void Console::setMouseReporting(bool on) {

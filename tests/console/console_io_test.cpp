@@ -173,7 +173,7 @@ TEST(TooSmall, ClicksUnderTheNoticeAreDroppedAndTheNoticeComesBackAfterARepaint)
   const std::size_t notices = rig.terminal.output.size();
   rig.terminal.type(fakes::clickAt(10, 5));
   for (int pass = 0; pass < 3; ++pass) EXPECT_EQ(rig.console.pollKey(), "");
-  EXPECT_EQ(rig.console.readPointer().pressed, 0) << "a click under the notice";
+  EXPECT_EQ(rig.console.pointer().pressed, 0) << "a click under the notice";
 
   rig.terminal.repaintRequested = true;
   rig.console.present();
@@ -182,7 +182,7 @@ TEST(TooSmall, ClicksUnderTheNoticeAreDroppedAndTheNoticeComesBackAfterARepaint)
 
   rig.terminal.terminalSize = {25, 80};
   rig.console.present();
-  EXPECT_EQ(rig.console.readPointer().pressed, 0) << "the click never reaches the screen";
+  EXPECT_EQ(rig.console.pointer().pressed, 0) << "the click never reaches the screen";
 }
 
 TEST(TooSmall, AStartInASmallTerminalAsksForTheFullSizeOnce) {
@@ -358,16 +358,20 @@ TEST(MouseReporting, ReportsNeverBecomeKeysAndPressesAreLatched) {
   Rig rig;
   rig.terminal.type("\x1b[<35;30;7M\x1b[<0;30;7M\x1b[<0;30;7m");
   EXPECT_EQ(rig.console.pollKey(), "") << "the motion";
-  EXPECT_EQ(rig.console.readPointer().buttons, 0);
+  EXPECT_EQ(rig.console.pointer().buttons, 0);
   EXPECT_EQ(rig.console.pollKey(), "");
-  PointerState p = rig.console.readPointer();
+  PointerState p = rig.console.pointer();
   EXPECT_EQ(p.column, 30);
   EXPECT_EQ(p.row, 7);
   EXPECT_EQ(p.buttons, 1) << "the press is seen though its release came in the same read";
   EXPECT_EQ(p.pressed, 1);
-  EXPECT_EQ(rig.console.readPointer().pressed, 0) << "a press is reported pressed once";
+  EXPECT_EQ(rig.console.pointer().pressed, 1) << "reading the pointer takes nothing";
+  rig.console.takePresses();
+  p = rig.console.pointer();
+  EXPECT_EQ(p.pressed, 0) << "a press is taken once";
+  EXPECT_EQ(p.buttons, 1) << "the button is still down until its release is taken";
   EXPECT_EQ(rig.console.pollKey(), "");
-  p = rig.console.readPointer();
+  p = rig.console.pointer();
   EXPECT_EQ(p.buttons, 0) << "the release, in the next pass";
   EXPECT_EQ(p.pressed, 0);
 }
