@@ -152,6 +152,10 @@ void Console::wakeAtClock(double reading) {
   wakeAt_ = wakeAt_ ? std::min(*wakeAt_, at) : at;
 }
 
+void Console::wakeNow() {
+  wakeAt_ = time_.monotonicSeconds();
+}
+
 void Console::seedRandom(double x) {
   // The bits of the single-precision value, copied rather than bit_cast,
   // which the libc++ of emscripten's LLVM 13 lacks.

@@ -77,6 +77,8 @@ class Console {
   // The caller needs its next pass when clockSeconds() reaches `reading`:
   // the next pollKey waits no longer. Good for that one pollKey.
   void wakeAtClock(double reading);
+  // The caller needs its next pass at once: the next pollKey does not wait.
+  void wakeNow();
 
   // Time and randomness.
   float clockSeconds();

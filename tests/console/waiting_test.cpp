@@ -79,6 +79,7 @@ TEST(Waiting, TheTerminalWaitsUntilTheFirstMomentDue) {
          w.console.pollKey();
        },
        500},
+      {"the caller's next pass at once", ten, [](fakes::World& w) { w.console.wakeNow(); }, 0},
       {"a small terminal asked to resize", ten,
        [](fakes::World& w) { w.terminal.terminalSize = {24, 80}; },
        static_cast<int>(Presenter::sizeRequestSeconds * 1000)},
