@@ -4,10 +4,10 @@
 //
 // Screen operations change the screen model (screen.h) only; the presenter
 // (presenter.h) shows the model on the terminal when the program asks for
-// input (pollKey) and when it ends, writing only what changed. The
-// presenter, the key decoder and the input not yet taken stand behind the
-// console (console_backend.h), out of its users' sight. Rows and columns
-// count from 1.
+// input and none is waiting (pollKey) and when it ends, writing only what
+// changed. The presenter and the key decoder, which holds the input not yet
+// taken, stand behind the console (console_backend.h), out of its users'
+// sight. Rows and columns count from 1.
 //
 // Input is taken one event a pass, in the order the terminal sent it: each
 // pollKey gives the oldest key, or applies the oldest mouse report to the
@@ -114,6 +114,7 @@ class Console {
   void pumpInput(int waitMilliseconds);
   int inputWaitMilliseconds() const;
   double timeOfDay(double monotonic) const;
+  double momentOfReading(double reading, double now) const;
 
   struct Backend;
 
@@ -130,7 +131,10 @@ class Console {
   // Input.
   PointerState pointer_;
   std::uint16_t latchedPresses_ = 0;  // pressed by the report of this pass
-  std::optional<double> wakeAt_;      // monotonic seconds; the caller's next need
+  // The caller's next need: a moment of the steady clock, in seconds, or a
+  // reading of clockSeconds not yet turned into one.
+  std::optional<double> wakeAt_;
+  std::optional<double> wakeAtReading_;
 
   // Time and randomness.
   double startMonotonic_ = 0.0;

@@ -551,6 +551,8 @@ void KeyDecoder::feedWaiting(std::string_view bytes, double now) {
   }
   lastArrival_ = now;
   buffer_ += bytes;
+  // A byte gives one event at most: room made once, no event moved.
+  events_.reserve(events_.size() + buffer_.size());
   decode(now);
 }
 
@@ -566,10 +568,16 @@ void KeyDecoder::advance(double now) {
 }
 
 std::optional<InputEvent> KeyDecoder::next() {
-  if (events_.empty()) return std::nullopt;
-  InputEvent event = std::move(events_.front());
-  events_.pop_front();
+  if (!pending()) return std::nullopt;
+  std::optional<InputEvent> event(std::move(front()));
+  pop();
   return event;
+}
+
+void KeyDecoder::pop() {
+  if (++head_ < events_.size()) return;
+  events_.clear();
+  head_ = 0;
 }
 
 bool KeyDecoder::holding() const {
@@ -629,6 +637,14 @@ void KeyDecoder::decode(double now) {
       }
       skippingSequence_ = false;
       if (isFinalByte(b) || cancelsSequence(b)) ++pos;
+      continue;
+    }
+    // The commonest input, and all of a pasted text but its line ends: a
+    // printable character is a key of its own.
+    if (const auto b = static_cast<unsigned char>(buffer_[pos]); b >= ' ' && b < 0x7F) {
+      events_.emplace_back().key.emplace(1, static_cast<char>(b));
+      carriageReturnAt_ = -1.0;
+      ++pos;
       continue;
     }
     const std::string_view rest = std::string_view(buffer_).substr(pos);

@@ -25,10 +25,10 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/text/text.h"
 
@@ -64,8 +64,13 @@ class KeyDecoder {
   // A look at time `now` that found nothing: what has been held past its
   // time is given up (a lone ESC becomes a key, an unfinished sequence goes).
   void advance(double now);
-  // The next decoded event, in arrival order.
+  // The next decoded event, in arrival order, taken.
   std::optional<InputEvent> next();
+  // Whether a decoded event waits to be taken; the oldest of them, which
+  // the caller may look at or move from before it takes it with pop().
+  bool pending() const { return head_ < events_.size(); }
+  InputEvent& front() { return events_[head_]; }
+  void pop();
   // Whether bytes of an unfinished sequence are held back, or the rest of
   // an overlong one is being skipped: the next bytes may be taken as theirs.
   bool holding() const;
@@ -85,7 +90,10 @@ class KeyDecoder {
   bool skippingSequence_ = false;  // inside an overlong sequence, dropping to its end
   ControlString string_ = ControlString::None;
   double carriageReturnAt_ = -1.0;  // when the last byte, a CR, arrived; -1 otherwise
-  std::deque<InputEvent> events_;
+  // Decoded, oldest first, from head_ on: a vector that keeps its room
+  // once emptied, so that a flood of keys allocates nothing per key.
+  std::vector<InputEvent> events_;
+  std::size_t head_ = 0;
 };
 
 }  // namespace console

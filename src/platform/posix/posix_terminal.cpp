@@ -82,9 +82,11 @@ constexpr long signalWriteNanoseconds = 100'000'000;
 // the reset that follows is read as a sequence of its own.
 constexpr char cancelSequence = '\x18';
 
-// The most one read takes: a flood of input is given to the program in
-// pieces it can decode while it keeps reading.
-constexpr std::size_t maxReadBytes = 1 << 16;
+// The most one read takes: what the terminal driver holds at most (its
+// own buffer is 4 KB). A flood of input comes to the program a piece at a
+// time, each decoded and taken before the next is read, so that the piece
+// stays in the processor's cache while the terminal fills again.
+constexpr std::size_t readBytes = 4096;
 
 struct Shared {
   // Colours back to the terminal's own and every mode the program changes
@@ -401,19 +403,14 @@ std::string PosixTerminal::read(int waitMilliseconds) {
   // A poll cut short by the handler itself leaves its byte in the pipe too.
   if (ready < 0 || (p[1].revents & POLLIN)) drainWakePipe();
   if (ready <= 0 || p[0].revents == 0) return {};
-  // Raw mode reads return at once (VMIN 0, VTIME 0): the loop takes all
-  // that is there, so that a sequence cut by the read size stays whole.
-  std::string bytes;
-  char buffer[4096];
+  // Raw mode reads return at once (VMIN 0, VTIME 0). A sequence cut
+  // between two reads is joined again by the key decoder.
+  char buffer[readBytes];
   for (;;) {
     const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n > 0) {
-      bytes.append(buffer, static_cast<std::size_t>(n));
-      if (bytes.size() < maxReadBytes) continue;
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (bytes.empty() &&
-               ((n < 0 && errno == EIO) || (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)))) {
+    if (n > 0) return {buffer, static_cast<std::size_t>(n)};
+    if (n < 0 && errno == EINTR) continue;
+    if ((n < 0 && errno == EIO) || (p[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
       // The terminal hung up, whether or not a SIGHUP came with it: the
       // program ends as that signal would end it, or, with SIGHUP ignored,
       // with the status of a start without a terminal.
@@ -421,7 +418,7 @@ std::string PosixTerminal::read(int waitMilliseconds) {
       atExit();
       std::_Exit(noTerminalStatus);
     }
-    return bytes;
+    return {};
   }
 }
 
