@@ -5,7 +5,7 @@ game-over prompt. Rows and columns are 1-based, as on the game's screen."""
 
 import unittest
 
-from harness import DOWN, ESC, UP, Session, binary, mouse_sgr
+from harness import DOWN, ESC, RIGHT, UP, Session, binary, mouse_sgr
 from board_layout import slot_column, slot_row
 from screen_player import BOOK_NUMBERS, BOOKS, cell_text, path, position_number
 
@@ -91,6 +91,29 @@ class GamePlayTest(unittest.TestCase):
             self.assertTrue(session.mode_set(1003) and session.mode_set(1006),
                             "the terminal reports the mouse during the game")
         self.start("7", "I").expect(board_shown)
+
+    def test_names_after_the_cursor_stay_normal_on_the_linux_console(self):
+        # The Linux console keeps a bright colour's intensity bit through a
+        # normal colour written after it, unless the bytes end it: then
+        # names drawn after the cursor's bright white would show bright.
+        session = Session([binary("game_probe"), "7", "I"], linux_console=True)
+        self.addCleanup(session.close)
+        session.wait_for("<ESC> to quit")
+        whole_board(session, 4)
+        session.send(DOWN + DOWN + UP + RIGHT)  # slots 5, 6, 5, then 23
+
+        def names_in_their_colours(s):
+            self.assertEqual(Board(s, 4).cursor, 23)
+            for slot in range(4, 70):
+                row, column = place(slot)
+                want = BRIGHT_WHITE if slot == 23 else WHITE
+                for offset in (2, 4):  # the mark's column, the name's first
+                    cell = s.cell(row, column + offset)
+                    if cell.char != " ":
+                        self.assertEqual(cell.fg, want, "slot %d, %r" % (slot, cell.char))
+            for column in range(10, 14):
+                self.assertEqual(s.cell(22, column).fg, WHITE, "TIME")
+        session.expect(names_in_their_colours)
 
     def test_picks_by_keys_and_mouse_and_the_status_line(self):
         session = self.start("11", "I")

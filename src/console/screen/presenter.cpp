@@ -182,8 +182,7 @@ void Presenter::show(const Screen& screen, double now, int rowsNeeded) {
     if (shown_) {
       renderUpdate(*shown_, screen, settings, terminalState_, bytes);
     } else {
-      bytes += renderFrame(nullptr, screen, settings, terminalState_);
-      shown_ = screen;
+      renderRepaint(shown_.emplace(), screen, settings, terminalState_, bytes);
     }
     clearBeyond_ = false;
   }
