@@ -317,6 +317,60 @@ TEST(TooSmall, EscapeUnderTheNoticeEndsTheProgram) {
   EXPECT_TRUE(rig.shown.faults.empty()) << rig.shown.faults.front();
 }
 
+// A program that ends at its first present, as after the help screen: in a
+// terminal too small for that screen, never a blank terminal. With 80
+// columns the rows that fit, above a row left for the shell; with fewer,
+// the notice for the size that screen needs, without its ESC line. Either
+// way no request to grow, since nothing more is to come.
+TEST(TooSmall, AnEndAtTheFirstPresentShowsWhatFits) {
+  struct Case {
+    TerminalSize size;
+    std::vector<std::string> lines;  // from row 1; the rest blank
+    int endRow;                      // where the cursor is left, in column 1
+  };
+  const auto help = [](int rows) {
+    std::vector<std::string> lines;
+    for (int row = 1; row <= rows; ++row) lines.push_back("help row " + std::to_string(row));
+    return lines;
+  };
+  const Case cases[] = {
+      {{22, 80}, help(21), 22},
+      {{21, 80}, help(20), 21},
+      {{10, 100}, help(9), 10},
+      {{22, 79}, {"Please make the window at least 80 x 22.", "It is 79 x 22 now."}, 3},
+      {{12, 40},
+       {"Please make the window at least 80 x 22.", "It is 40 x 12 now.",
+        "To get 22 rows, make the window taller", "or, in tmux, turn its status line off."},
+       5},
+  };
+  for (const Case& c : cases) {
+    const std::string size = std::to_string(c.size.columns) + "x" + std::to_string(c.size.rows);
+    Rig rig;
+    rig.terminal.terminalSize = c.size;
+    rig.shown = fakes::MiniTerminal(c.size.rows, c.size.columns);
+    rig.console.setColour(7, 1);
+    rig.console.clearScreen();
+    for (const std::string& line : help(21)) rig.console.printLine(line);
+    try {
+      rig.console.endProgram();
+    } catch (const fakes::ProgramEnded& ended) {
+      EXPECT_EQ(ended.status, 0) << size;
+    }
+    rig.catchUp();
+    EXPECT_FALSE(fakes::askedToResize(rig.terminal.output)) << size << ": a size request";
+    EXPECT_TRUE(rig.shown.faults.empty()) << size << ": " << rig.shown.faults.front();
+    for (int row = 1; row <= c.size.rows; ++row) {
+      const std::size_t line = static_cast<std::size_t>(row) - 1;
+      std::string expected = line < c.lines.size() ? c.lines[line] : "";
+      expected.resize(static_cast<std::size_t>(c.size.columns), ' ');
+      EXPECT_EQ(rig.shownRow(row), expected) << size << " row " << row;
+    }
+    EXPECT_EQ(rig.shown.row(), c.endRow) << size;
+    EXPECT_EQ(rig.shown.column(), 1) << size;
+    EXPECT_TRUE(rig.shown.cursorShown()) << size;
+  }
+}
+
 TEST(MouseReporting, SwitchesOnAndOffInOrderAtThePresent) {
   struct Case {
     bool canReport;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <string>
@@ -35,6 +36,17 @@ inline std::string rowText(const console::Screen& screen, int row, int column = 
 inline std::string trimmedRight(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
+}
+
+// Whether the output holds a window operation 8 (CSI 8 ; rows ; columns t),
+// the request to resize.
+inline bool askedToResize(std::string_view output) {
+  for (std::size_t at = output.find("\x1b[8;"); at != std::string_view::npos;
+       at = output.find("\x1b[8;", at + 1)) {
+    const std::size_t end = output.find_first_not_of("0123456789;", at + 4);
+    if (end != std::string_view::npos && output[end] == 't') return true;
+  }
+  return false;
 }
 
 class ManualClock : public console::TimeSource {
