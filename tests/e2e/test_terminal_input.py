@@ -1,13 +1,16 @@
 """What terminals send besides keys, through the real game in a
 pseudo-terminal: replies to queries (another program's, come late) that
 must go whole, ESC together with the next key in one read as GNU screen
-sends it, and a click as mlterm reports it. Rows and columns are 1-based."""
+sends it, a click as mlterm reports it, keys from a terminal left in the
+kitty keyboard protocol, and the rest of an overlong sequence cut off.
+Rows and columns are 1-based."""
 
+import signal
 import unittest
 
 import harness
 from board_layout import slot_column, slot_row
-from harness import ENTER, ESC, Session
+from harness import CTRL_C, CTRL_Z, ENTER, ESC, Session
 from test_game_play import whole_board
 from test_screens_flow import MENU_PROMPT, MODE_PROMPT, PARAGRAPH_START, on_board, row
 
@@ -104,6 +107,69 @@ class MlTermClick(unittest.TestCase):
         def picked(s):
             self.assertEqual(s.row_text(21)[20:64].split()[:2], expected)
         s.expect(picked)
+
+
+class KeyboardProtocolLeftOn(unittest.TestCase):
+    """A terminal that another program left in the kitty keyboard protocol,
+    with its disambiguate flag (1) pushed and not popped, sends ESC as
+    CSI 27 u and Ctrl-C as CSI 99;5 u, which nothing reads as a key or a
+    signal, unless the game pushes flags 0 for its own time."""
+
+    LEFT_ON = [1]
+    ESC_KEY = (ESC, b"\x1b[27u")
+    CTRL_C_KEY = (CTRL_C, b"\x1b[99;5u")
+    CTRL_Z_KEY = (CTRL_Z, b"\x1b[122;5u")
+
+    def board(self):
+        s = Session([harness.binary("quarndellix")], keyboard_stack=self.LEFT_ON)
+        self.addCleanup(s.close)
+        s.wait_for(instructions(PARAGRAPH_START["Beginner"]))
+        s.send(b"g")
+        s.wait_for(on_board)
+        return s
+
+    def test_esc_reaches_the_game_and_the_flags_come_back_at_its_end(self):
+        s = self.board()
+        self.assertEqual(s.keyboard.stack, self.LEFT_ON + [0], "flags 0 pushed for the game")
+        s.send(s.keyboard.key(*self.ESC_KEY))
+        s.wait_for("Quitting already? (Y/N):")
+        s.send(b"y")
+        self.assertEqual(s.wait_exit(), 0)
+        self.assertEqual(s.keyboard.stack, self.LEFT_ON, "popped at the end")
+
+    def test_ctrl_c_raises_sigint_and_the_signal_path_pops_the_flags(self):
+        s = self.board()
+        s.send(s.keyboard.key(*self.CTRL_C_KEY))
+        self.assertEqual(s.wait_exit(), -signal.SIGINT)
+        self.assertEqual(s.keyboard.stack, self.LEFT_ON)
+
+    def test_ctrl_z_stops_with_the_flags_popped_and_a_continue_pushes_them_again(self):
+        s = self.board()
+        s.send(s.keyboard.key(*self.CTRL_Z_KEY))
+        s.wait_for(lambda s: s.keyboard.stack == self.LEFT_ON and s.cursor()[2])
+        s.kill(signal.SIGCONT)
+        s.wait_for(lambda s: s.keyboard.stack == self.LEFT_ON + [0] and on_board(s))
+        s.send(s.keyboard.key(*self.ESC_KEY))
+        s.wait_for("Quitting already? (Y/N):")
+        s.send(b"y")
+        self.assertEqual(s.wait_exit(), 0)
+        self.assertEqual(s.keyboard.stack, self.LEFT_ON)
+
+
+class OverlongSequence(unittest.TestCase):
+    def test_a_key_after_an_overlong_sequence_gone_quiet_acts(self):
+        # A terminal reply cut off before its final byte: 37 bytes, more
+        # than any key sends, then nothing. Once it has been quiet for the
+        # decoder's wait, the G typed next starts the game.
+        s = Session([harness.binary("quarndellix")])
+        self.addCleanup(s.close)
+        s.wait_for(instructions(PARAGRAPH_START["Beginner"]))
+        s.send(b"\x1b[?" + b"6" * 34)
+        s.pump(0.7)
+        s.send(b"g")
+        s.wait_for(on_board)
+        s.send(ESC + b"y")
+        self.assertEqual(s.wait_exit(), 0)
 
 
 if __name__ == "__main__":

@@ -9,6 +9,10 @@
 // gone (the terminal hung up, with or without a SIGHUP) ends it as SIGHUP
 // would. SIGTSTP puts the terminal back and stops; SIGCONT takes raw mode
 // again, keeping what was typed, and asks for a repaint, as SIGWINCH does.
+// The keyboard flags 0 of the kitty keyboard protocol (terminal_modes.h) go
+// with the first write, and with the first after a stop, and are popped on
+// every way out and at the stop, so that the keys come as the game reads
+// them and Ctrl-C, Ctrl-\ and Ctrl-Z raise their signals.
 // SIGHUP, SIGINT, SIGQUIT and SIGTSTP, when the program starts with them
 // ignored, stay ignored; with SIGHUP ignored, input that is gone ends it
 // with status 1. The signals
