@@ -131,6 +131,7 @@ class Console {
   // Input.
   PointerState pointer_;
   std::uint16_t latchedPresses_ = 0;  // pressed by the report of this pass
+  bool keySinceMotion_ = false;       // a key taken since the last motion report
   // The caller's next need: a moment of the steady clock, in seconds, or a
   // reading of clockSeconds not yet turned into one.
   std::optional<double> wakeAt_;

@@ -95,8 +95,19 @@ Text Console::pollKey() {
         MouseEvent{event.mouse->column, event.mouse->row, MouseEvent::Action::Motion, -1});
     return key;
   }
-  if (event.mouse) applyMouseEvent(pointer_, latchedPresses_, *event.mouse);
-  if (event.key) key = *event.key;
+  if (event.mouse) {
+    applyMouseEvent(pointer_, latchedPresses_, *event.mouse);
+    if (event.mouse->action == MouseEvent::Action::Motion) {
+      if (keySinceMotion_ && terminal_.quirks().motionStopsAfterKeys) {
+        backend_->presenter.renewMotionReporting();
+      }
+      keySinceMotion_ = false;
+    }
+  }
+  if (event.key) {
+    key = *event.key;
+    keySinceMotion_ = true;
+  }
   decoder.pop();
   return key;
 }

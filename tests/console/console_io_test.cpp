@@ -219,6 +219,19 @@ TEST(TooSmall, AStartInASmallTerminalAsksForTheFullSizeOnce) {
   }
 }
 
+// Where the terminal takes the request as a change of its line count alone
+// (Konsole), none is sent: the notice comes at once, and ESC leaves.
+TEST(TooSmall, ATerminalThatDoesNotGrowOnRequestGetsTheNoticeAtOnce) {
+  Rig rig;
+  rig.terminal.idleReadsAdvanceClock = false;
+  rig.terminal.terminalQuirks.growsOnRequest = false;
+  rig.terminal.terminalSize = {24, 80};
+  rig.console.present();
+  EXPECT_FALSE(fakes::askedToResize(rig.terminal.output));
+  EXPECT_NE(rig.terminal.output.find("Please make the window at least 80 x 25."),
+            std::string::npos);
+}
+
 // The request names a size no smaller than the terminal's in either
 // direction, so that a terminal larger one way is not narrowed the other.
 TEST(TooSmall, TheSizeRequestAsksToGrowAndNeverToShrink) {
@@ -395,6 +408,30 @@ TEST(MouseReporting, SwitchesOnAndOffInOrderAtThePresent) {
     rig.console.setMouseReporting(false);
     rig.console.present();
     EXPECT_EQ(rig.since(from), c.off) << "can report " << c.canReport;
+  }
+}
+
+// mlterm stops asking for motion events at the first motion after a key:
+// there, and only there, that report switches any-motion reporting on again.
+TEST(MouseReporting, AnyMotionIsSwitchedOnAgainAfterTheFirstMotionAfterAKey) {
+  const std::string anyMotion = "\x1b[?1003h";
+  for (const bool stops : {true, false}) {
+    Rig rig;
+    rig.terminal.terminalQuirks.motionStopsAfterKeys = stops;
+    rig.console.setMouseReporting(true);
+    rig.console.present();
+    const auto renewals = [&](const std::string& typed) {
+      const std::size_t from = rig.terminal.output.size();
+      rig.terminal.type(typed);
+      rig.console.pollKey();
+      rig.console.present();
+      return rig.since(from).find(anyMotion) != std::string::npos;
+    };
+    EXPECT_FALSE(renewals(fakes::pointerAt(10, 5))) << stops << ": a motion with no key before";
+    EXPECT_FALSE(renewals("x")) << stops << ": the key";
+    EXPECT_EQ(renewals(fakes::pointerAt(11, 5)), stops) << stops << ": the motion after it";
+    EXPECT_FALSE(renewals(fakes::pointerAt(12, 5))) << stops << ": the next motion";
+    EXPECT_FALSE(renewals(fakes::clickAt(12, 5))) << stops << ": a click";
   }
 }
 

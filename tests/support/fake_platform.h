@@ -94,6 +94,7 @@ class FakeTerminal : public console::Terminal {
   console::TerminalSize size() override { return terminalSize; }
   bool utf8() const override { return utf8Locale; }
   bool canReportMouse() const override { return mouseReporting; }
+  console::TerminalQuirks quirks() const override { return terminalQuirks; }
   bool takeRepaintRequest() override { return std::exchange(repaintRequested, false); }
   void restore() override { ++restores; }
   [[noreturn]] void exitProcess(int status) override { throw ProgramEnded{status}; }
@@ -126,6 +127,7 @@ class FakeTerminal : public console::Terminal {
   bool mouseReporting = true;
   bool repaintRequested = false;
   console::TerminalSize terminalSize{};
+  console::TerminalQuirks terminalQuirks{};
 
  private:
   double idleSeconds(int waitMilliseconds) const {

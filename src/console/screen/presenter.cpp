@@ -157,10 +157,13 @@ void Presenter::show(const Screen& screen, double now, int rowsNeeded) {
   if (terminal_.canReportMouse() && mouseReportingWanted_ != mouseReportingOn_) {
     bytes += mouseReportingWanted_ ? switchOn(mouseReporting) : switchOff(mouseReporting);
     mouseReportingOn_ = mouseReportingWanted_;
+  } else if (mouseReportingOn_ && motionRenewalWanted_) {
+    bytes += modeSequence(DecMode::MouseAnyMotion, true);
   }
+  motionRenewalWanted_ = false;
   const TerminalSize size = terminal_.size();
   if (size.rows < rowsNeeded || size.columns < screenColumns) {
-    if (firstPresent_) {
+    if (firstPresent_ && terminal_.quirks().growsOnRequest) {
       bytes += sizeRequest(size);
       sizeRequestEnds_ = now + sizeRequestSeconds;
     }

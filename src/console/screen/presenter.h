@@ -30,6 +30,9 @@ class Presenter {
   void screenCleared() { clearBeyond_ = true; }
   // Whether the terminal should report the mouse; applied at the next present.
   void setMouseReporting(bool on) { mouseReportingWanted_ = on; }
+  // Any-motion reporting switched on again at the next present, while the
+  // mouse is reported (TerminalQuirks::motionStopsAfterKeys).
+  void renewMotionReporting() { motionRenewalWanted_ = true; }
   // Whether the screen cannot be seen (too small, or waiting to be resized):
   // input typed meanwhile is not meant for it.
   bool screenHidden() const { return hidden_; }
@@ -65,6 +68,7 @@ class Presenter {
 
   bool mouseReportingWanted_ = false;
   bool mouseReportingOn_ = false;
+  bool motionRenewalWanted_ = false;
 
   bool firstPresent_ = true;
   double sizeRequestEnds_ = 0.0;  // until when a size request is waited for

@@ -311,6 +311,18 @@ sigset_t handledSignals() {
   return set;
 }
 
+// The terminals with quirks, known by what they put in the environment of
+// the programs they run. A terminal started from one inherits its variable
+// too: Konsole's then sends no request to grow (most terminals ignore it),
+// mlterm's switches a mouse mode on again now and then (to no effect).
+console::TerminalQuirks quirksOfTerminal(const char* term) {
+  console::TerminalQuirks quirks;
+  quirks.growsOnRequest = std::getenv("KONSOLE_VERSION") == nullptr;
+  quirks.motionStopsAfterKeys =
+      std::getenv("MLTERM") != nullptr || (term != nullptr && std::strncmp(term, "mlterm", 6) == 0);
+  return quirks;
+}
+
 bool localeIsUtf8() {
   const char* current = std::setlocale(LC_CTYPE, nullptr);
   const std::string previous = current ? current : "C";
@@ -338,6 +350,7 @@ PosixTerminal::PosixTerminal() {
   utf8_ = localeIsUtf8();
   const char* term = std::getenv("TERM");
   canReportMouse_ = term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+  quirks_ = quirksOfTerminal(term);
 
   // Raw input, but ISIG stays, so that Ctrl-C, Ctrl-\ and Ctrl-Z still raise
   // their signals. Output processing is left as it was.

@@ -43,6 +43,7 @@ class PosixTerminal final : public console::Terminal {
   console::TerminalSize size() override;
   bool utf8() const override { return utf8_; }
   bool canReportMouse() const override { return canReportMouse_; }
+  console::TerminalQuirks quirks() const override { return quirks_; }
   bool takeRepaintRequest() override;
   void restore() override;
   [[noreturn]] void exitProcess(int status) override;
@@ -50,6 +51,7 @@ class PosixTerminal final : public console::Terminal {
  private:
   bool utf8_ = false;
   bool canReportMouse_ = false;
+  console::TerminalQuirks quirks_;
   console::TerminalSize size_;
 };
 
