@@ -107,6 +107,7 @@ Text Console::pollKey() {
   if (event.key) {
     key = *event.key;
     keySinceMotion_ = true;
+    if (event.controlSentCoded && terminal_.takeAsDriverKey(key[0])) key.clear();
   }
   decoder.pop();
   return key;

@@ -122,6 +122,22 @@ TEST(Polling, DeliversALoneEscapeOnceItHasBeenQuietFor40Ms) {
   EXPECT_EQ(rig.console.pollKey(), "");
 }
 
+// A control character that the terminal sent as a code (the kitty keyboard
+// protocol, xterm's modifyOtherKeys) never passed the terminal driver: it is
+// offered to the driver's part of the platform, and goes when that takes it
+// (Ctrl-C raising SIGINT there). The same byte as such came past the driver.
+TEST(Polling, ControlCharactersSentAsCodesGoToTheDriversPartFirst) {
+  for (const bool takes : {true, false}) {
+    Rig rig;
+    rig.terminal.driverTakesKeys = takes;
+    rig.terminal.type("\x1b[99;5u\x03x");
+    EXPECT_EQ(rig.console.pollKey(), takes ? "" : "\x03") << takes;
+    EXPECT_EQ(rig.console.pollKey(), "\x03") << takes << ": the byte";
+    EXPECT_EQ(rig.console.pollKey(), "x") << takes;
+    EXPECT_EQ(rig.terminal.driverKeys, std::vector<char>{'\x03'}) << takes;
+  }
+}
+
 TEST(Polling, AnEscapeSequenceSplitAcrossReadsIsOneKey) {
   Rig rig;
   rig.terminal.type("\x1b");

@@ -26,7 +26,6 @@ import fcntl
 import os
 import pty
 import random
-import re
 import resource
 import select
 import signal
@@ -156,48 +155,6 @@ class _LinuxConsoleScreen(_Screen):
                 self.cursor.attrs = self.cursor.attrs._replace(fg="bright" + fg)
 
 
-class KittyKeyboard:
-    """The kitty keyboard protocol's stack of flags, as a terminal that has
-    the protocol keeps it from the program's output: pushes (CSI > flags u)
-    and pops (CSI < count u) are taken out before pyte sees the output,
-    which would read them as cursor restores. A sequence cut by the end of
-    a chunk is held until the rest comes. `stack`: the flags the terminal
-    starts with, bottom first, as another program may have left them."""
-
-    _SEQUENCE = re.compile(rb"\x1b\[([<>])([0-9]*)u")
-    _BEGUN = re.compile(rb"\x1b(\[([<>][0-9]*)?)?$")
-
-    def __init__(self, stack=()):
-        self.stack = list(stack)
-        self._held = b""
-
-    @property
-    def flags(self):
-        """The flags in force: the top of the stack, 0 when it is empty."""
-        return self.stack[-1] if self.stack else 0
-
-    def take(self, data):
-        """The output without the protocol's sequences, which it applies."""
-        data, self._held = self._held + data, b""
-        begun = self._BEGUN.search(data)
-        if begun:
-            data, self._held = data[:begun.start()], data[begun.start():]
-
-        def apply(match):
-            marker, number = match.group(1), match.group(2)
-            if marker == b">":
-                self.stack.append(int(number or 0))
-            else:
-                del self.stack[max(0, len(self.stack) - int(number or 1)):]
-            return b""
-        return self._SEQUENCE.sub(apply, data)
-
-    def key(self, legacy, kitty):
-        """What the terminal sends for a key: its form under the protocol's
-        disambiguate flag (1) when that is in force, else its usual bytes."""
-        return kitty if self.flags & 1 else legacy
-
-
 def _pc_colour(name):
     if name == "default":
         return None
@@ -246,14 +203,12 @@ class Session:
     """A program running in a pseudo-terminal of rows x cols."""
 
     def __init__(self, argv, rows=25, cols=80, env=None, ignored=(), blocked=(),
-                 linux_console=False, keyboard_stack=()):
+                 linux_console=False):
         """argv: the program's path and arguments. env: variables to set over
         the defaults (TERM=xterm-256color, LC_ALL=C.UTF-8); a value of None
         removes that variable. ignored, blocked: signals the program starts
         with ignored, or blocked, as a parent may leave them. linux_console:
-        the screen takes the colours as the Linux console does (TERM=linux).
-        keyboard_stack: the kitty keyboard protocol's stack of flags the
-        terminal starts with (self.keyboard)."""
+        the screen takes the colours as the Linux console does (TERM=linux)."""
         full_env = dict(os.environ)
         full_env.update({"TERM": "linux" if linux_console else "xterm-256color",
                          "LC_ALL": "C.UTF-8", "LANG": "C.UTF-8"})
@@ -265,7 +220,6 @@ class Session:
         self.rows, self.cols = rows, cols
         self.screen = (_LinuxConsoleScreen if linux_console else _Screen)(cols, rows)
         self.stream = pyte.ByteStream(self.screen)
-        self.keyboard = KittyKeyboard(keyboard_stack)
         self.raw_output = b""
         self._status = None
         self._output_ended = False
@@ -296,7 +250,7 @@ class Session:
 
     def _feed(self, data):
         self.raw_output += data
-        self.stream.feed(self.keyboard.take(data))
+        self.stream.feed(data)
 
     def _split(self, data):
         """Feeds the head of a chunk now and keeps its tail for later. Half

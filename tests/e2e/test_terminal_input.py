@@ -6,11 +6,12 @@ kitty keyboard protocol, and the rest of an overlong sequence cut off.
 Rows and columns are 1-based."""
 
 import signal
+import termios
 import unittest
 
 import harness
 from board_layout import slot_column, slot_row
-from harness import CTRL_C, CTRL_Z, ENTER, ESC, Session
+from harness import ENTER, ESC, Session
 from test_game_play import whole_board
 from test_screens_flow import MENU_PROMPT, MODE_PROMPT, PARAGRAPH_START, on_board, row
 
@@ -110,50 +111,60 @@ class MlTermClick(unittest.TestCase):
 
 
 class KeyboardProtocolLeftOn(unittest.TestCase):
-    """A terminal that another program left in the kitty keyboard protocol,
-    with its disambiguate flag (1) pushed and not popped, sends ESC as
-    CSI 27 u and Ctrl-C as CSI 99;5 u, which nothing reads as a key or a
-    signal, unless the game pushes flags 0 for its own time."""
+    """A terminal that another program left in the kitty keyboard protocol
+    (its disambiguate flag pushed and never popped) sends ESC as CSI 27 u
+    and Ctrl-C as CSI 99;5 u; one left in xterm's modifyOtherKeys sends
+    Ctrl-C as CSI 27;5;99 ~. The terminal driver sees no control character
+    in them, so it raises no signal: the game does, as the driver would."""
 
-    LEFT_ON = [1]
-    ESC_KEY = (ESC, b"\x1b[27u")
-    CTRL_C_KEY = (CTRL_C, b"\x1b[99;5u")
-    CTRL_Z_KEY = (CTRL_Z, b"\x1b[122;5u")
+    ESC_CODED = b"\x1b[27u"
+    CTRL_C_CODED = (b"\x1b[99;5u", b"\x1b[27;5;99~")
+    CTRL_BACKSLASH_CODED = b"\x1b[92;5u"
+    CTRL_Z_CODED = b"\x1b[122;5u"
 
-    def board(self):
-        s = Session([harness.binary("quarndellix")], keyboard_stack=self.LEFT_ON)
+    def board(self, **session):
+        s = Session([harness.binary("quarndellix")], **session)
         self.addCleanup(s.close)
         s.wait_for(instructions(PARAGRAPH_START["Beginner"]))
         s.send(b"g")
         s.wait_for(on_board)
         return s
 
-    def test_esc_reaches_the_game_and_the_flags_come_back_at_its_end(self):
+    def test_esc_opens_the_quit_prompt(self):
         s = self.board()
-        self.assertEqual(s.keyboard.stack, self.LEFT_ON + [0], "flags 0 pushed for the game")
-        s.send(s.keyboard.key(*self.ESC_KEY))
+        s.send(self.ESC_CODED)
+        s.wait_for("Quitting already? (Y/N):")
+        s.send(b"\x1b[121u")  # y
+        self.assertEqual(s.wait_exit(), 0)
+
+    def test_ctrl_c_and_ctrl_backslash_end_the_game_by_their_signals(self):
+        cases = [(code, signal.SIGINT) for code in self.CTRL_C_CODED]
+        cases.append((self.CTRL_BACKSLASH_CODED, signal.SIGQUIT))
+        for code, sig in cases:
+            with self.subTest(code=code):
+                s = self.board()
+                s.send(code)
+                self.assertEqual(s.wait_exit(), -sig)
+                self.assertTrue(s.cursor()[2], "the terminal given back")
+
+    def test_ctrl_c_started_ignored_stays_ignored(self):
+        s = self.board(ignored=[signal.SIGINT])
+        s.send(self.CTRL_C_CODED[0])
+        s.send(self.ESC_CODED)
         s.wait_for("Quitting already? (Y/N):")
         s.send(b"y")
         self.assertEqual(s.wait_exit(), 0)
-        self.assertEqual(s.keyboard.stack, self.LEFT_ON, "popped at the end")
 
-    def test_ctrl_c_raises_sigint_and_the_signal_path_pops_the_flags(self):
+    def test_ctrl_z_stops_the_game_and_it_goes_on_after_a_continue(self):
         s = self.board()
-        s.send(s.keyboard.key(*self.CTRL_C_KEY))
-        self.assertEqual(s.wait_exit(), -signal.SIGINT)
-        self.assertEqual(s.keyboard.stack, self.LEFT_ON)
-
-    def test_ctrl_z_stops_with_the_flags_popped_and_a_continue_pushes_them_again(self):
-        s = self.board()
-        s.send(s.keyboard.key(*self.CTRL_Z_KEY))
-        s.wait_for(lambda s: s.keyboard.stack == self.LEFT_ON and s.cursor()[2])
+        s.send(self.CTRL_Z_CODED)
+        s.wait_for(lambda s: s.cursor()[2] and s.termios_flags()[3] & termios.ECHO)
         s.kill(signal.SIGCONT)
-        s.wait_for(lambda s: s.keyboard.stack == self.LEFT_ON + [0] and on_board(s))
-        s.send(s.keyboard.key(*self.ESC_KEY))
+        s.wait_for(lambda s: on_board(s) and not s.termios_flags()[3] & termios.ECHO)
+        s.send(self.ESC_CODED)
         s.wait_for("Quitting already? (Y/N):")
         s.send(b"y")
         self.assertEqual(s.wait_exit(), 0)
-        self.assertEqual(s.keyboard.stack, self.LEFT_ON)
 
 
 class OverlongSequence(unittest.TestCase):

@@ -95,6 +95,10 @@ class FakeTerminal : public console::Terminal {
   bool utf8() const override { return utf8Locale; }
   bool canReportMouse() const override { return mouseReporting; }
   console::TerminalQuirks quirks() const override { return terminalQuirks; }
+  bool takeAsDriverKey(char control) override {
+    driverKeys.push_back(control);
+    return driverTakesKeys;
+  }
   bool takeRepaintRequest() override { return std::exchange(repaintRequested, false); }
   void restore() override { ++restores; }
   [[noreturn]] void exitProcess(int status) override { throw ProgramEnded{status}; }
@@ -128,6 +132,10 @@ class FakeTerminal : public console::Terminal {
   bool repaintRequested = false;
   console::TerminalSize terminalSize{};
   console::TerminalQuirks terminalQuirks{};
+  // The control characters offered to the terminal driver's part, and
+  // whether it takes them (as the real one takes its interrupt character).
+  std::vector<char> driverKeys;
+  bool driverTakesKeys = false;
 
  private:
   double idleSeconds(int waitMilliseconds) const {

@@ -48,6 +48,10 @@ struct MouseEvent {
 struct InputEvent {
   std::optional<Text> key;
   std::optional<MouseEvent> mouse;
+  // The key is a control character that the terminal sent as a code (the
+  // kitty keyboard protocol, xterm's modifyOtherKeys): the terminal driver
+  // never saw it, so it raised no signal for it.
+  bool controlSentCoded = false;
 };
 
 class KeyDecoder {

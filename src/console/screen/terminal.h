@@ -49,6 +49,12 @@ class Terminal {
   // Whether the terminal can report the mouse at all.
   virtual bool canReportMouse() const = 0;
   virtual TerminalQuirks quirks() const { return {}; }
+  // A control character that the terminal sent as a code, which the
+  // terminal driver therefore did not see (InputEvent::controlSentCoded):
+  // where the driver would have taken it as its interrupt, quit or suspend
+  // character, does what the driver would (raises that signal) and says
+  // so; the key then goes, as the driver would not pass it on.
+  virtual bool takeAsDriverKey(char /*control*/) { return false; }
   // True once after the terminal lost what it showed (resumed after a stop,
   // resized): the next present repaints everything.
   virtual bool takeRepaintRequest() = 0;

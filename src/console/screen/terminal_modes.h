@@ -67,17 +67,6 @@ inline std::string switchOff(std::span<const ModeSwitch> modes) {
   return bytes;
 }
 
-// The stack of keyboard flags of the kitty keyboard protocol (kitty, foot,
-// WezTerm and others): the program pushes flags 0, keys sent as without
-// the protocol, and pops them when it ends or gives the terminal back. A
-// terminal that another program left in that protocol (one that crashed,
-// say) would send CSI 27 u for ESC, and CSI 99;5 u for Ctrl-C, which the
-// terminal driver does not turn into SIGINT. Terminals without the
-// protocol ignore both sequences. The pop says how many: Konsole 22.12
-// reads CSI < u as the cursor restore CSI u, its marker unread.
-inline constexpr std::string_view pushLegacyKeyboard = "\x1b[>0u";
-inline constexpr std::string_view popKeyboard = "\x1b[<1u";
-
 // Everything the program may have changed, put back: what the end of the
 // program and the signal path write before the terminal's own modes return.
 inline std::string terminalReset() {

@@ -103,9 +103,6 @@ struct Shared {
   termios raw{};
   volatile sig_atomic_t active = 0;   // raw mode is ours to undo
   volatile sig_atomic_t touched = 0;  // something has been written
-  // The keyboard flags 0 pushed and not yet popped: pushed with the first
-  // write, and again with the first after a stop gave the terminal back.
-  volatile sig_atomic_t keyboardPushed = 0;
   volatile sig_atomic_t repaint = 0;  // the screen must be painted anew
   volatile sig_atomic_t resized = 1;  // the size must be read again
   bool hangUpIgnored = false;         // SIGHUP was ignored at the start
@@ -173,18 +170,14 @@ void writeWithoutWaiting(const char* const* parts, const std::size_t* lengths, i
   if (flags >= 0) ::fcntl(STDOUT_FILENO, F_SETFL, flags);
 }
 
-// Async-signal-safe: the reset string, the keyboard flags popped, the end
-// position and the saved modes.
+// Async-signal-safe: the reset string, the end position and the saved modes.
 void giveBackTerminal() {
   if (!shared.active) return;
   if (shared.touched) {
     const auto park = static_cast<std::size_t>(shared.parkInUse);
-    const std::size_t popLength = shared.keyboardPushed ? console::popKeyboard.size() : 0;
-    const char* parts[] = {&cancelSequence, shared.reset.data(), console::popKeyboard.data(),
-                           shared.park[park].data()};
-    const std::size_t lengths[] = {1, shared.resetLength, popLength, shared.parkLength[park]};
-    writeWithoutWaiting(parts, lengths, 4);
-    shared.keyboardPushed = 0;
+    const char* parts[] = {&cancelSequence, shared.reset.data(), shared.park[park].data()};
+    const std::size_t lengths[] = {1, shared.resetLength, shared.parkLength[park]};
+    writeWithoutWaiting(parts, lengths, 3);
   }
   // TCSAFLUSH also drops input not yet read, so that mouse reports still
   // on their way do not reach the shell.
@@ -367,7 +360,6 @@ PosixTerminal::PosixTerminal() {
   shared.resetLength = std::min(reset.size(), shared.reset.size());
   std::copy_n(reset.data(), shared.resetLength, shared.reset.data());
   shared.touched = 0;
-  shared.keyboardPushed = 0;
   shared.repaint = 0;
   shared.resized = 1;
   shared.parkLength = {};
@@ -402,20 +394,10 @@ PosixTerminal::~PosixTerminal() {
 
 // Signals may land in the middle of a write: one that ends the program must
 // end it even while the terminal takes no output, and its reset begins with
-// CAN, which ends whatever sequence was cut off. The first write, and the
-// first after a stop, push the keyboard flags 0 in front of the bytes;
-// they count as pushed once written, so that the signal path never pops
-// what was not pushed.
+// CAN, which ends whatever sequence was cut off.
 void PosixTerminal::write(std::string_view bytes) {
   shared.touched = 1;
-  if (shared.keyboardPushed) {
-    writeAll(bytes.data(), bytes.size());
-    return;
-  }
-  std::string pushed(console::pushLegacyKeyboard);
-  pushed += bytes;
-  writeAll(pushed.data(), pushed.size());
-  shared.keyboardPushed = 1;
+  writeAll(bytes.data(), bytes.size());
 }
 
 void PosixTerminal::setEndPosition(std::string_view bytes) {
@@ -467,6 +449,20 @@ console::TerminalSize PosixTerminal::size() {
   return size_;
 }
 
+// As the driver does with its ISIG: the signal goes to the terminal's
+// foreground process group, which the program is in while it reads the
+// terminal; a signal the program was started with ignored stays ignored.
+bool PosixTerminal::takeAsDriverKey(char control) {
+  if (!(shared.raw.c_lflag & ISIG) || control == _POSIX_VDISABLE) return false;
+  const auto is = [&](int index) { return static_cast<char>(shared.raw.c_cc[index]) == control; };
+  const int signal = is(VINTR) ? SIGINT : is(VQUIT) ? SIGQUIT : is(VSUSP) ? SIGTSTP : 0;
+  if (signal == 0) return false;
+  // Without a foreground group to name, the program alone.
+  const pid_t group = ::tcgetpgrp(STDIN_FILENO);
+  if (group <= 0 || ::killpg(group, signal) != 0) (void)::raise(signal);
+  return true;
+}
+
 bool PosixTerminal::takeRepaintRequest() {
   if (!shared.repaint) return false;
   shared.repaint = 0;
@@ -478,10 +474,6 @@ void PosixTerminal::restore() {
   const sigset_t set = handledSignals();
   sigset_t old;
   ::sigprocmask(SIG_BLOCK, &set, &old);
-  if (shared.keyboardPushed) {
-    writeAll(console::popKeyboard.data(), console::popKeyboard.size());
-    shared.keyboardPushed = 0;
-  }
   ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &shared.saved);
   shared.active = 0;
   ::sigprocmask(SIG_SETMASK, &old, nullptr);

@@ -9,10 +9,9 @@
 // gone (the terminal hung up, with or without a SIGHUP) ends it as SIGHUP
 // would. SIGTSTP puts the terminal back and stops; SIGCONT takes raw mode
 // again, keeping what was typed, and asks for a repaint, as SIGWINCH does.
-// The keyboard flags 0 of the kitty keyboard protocol (terminal_modes.h) go
-// with the first write, and with the first after a stop, and are popped on
-// every way out and at the stop, so that the keys come as the game reads
-// them and Ctrl-C, Ctrl-\ and Ctrl-Z raise their signals.
+// Ctrl-C, Ctrl-\ and Ctrl-Z from a terminal that sends them as codes (the
+// kitty keyboard protocol, xterm's modifyOtherKeys), which the terminal
+// driver cannot see, raise their signals here as the driver would.
 // SIGHUP, SIGINT, SIGQUIT and SIGTSTP, when the program starts with them
 // ignored, stay ignored; with SIGHUP ignored, input that is gone ends it
 // with status 1. The signals
@@ -44,6 +43,7 @@ class PosixTerminal final : public console::Terminal {
   bool utf8() const override { return utf8_; }
   bool canReportMouse() const override { return canReportMouse_; }
   console::TerminalQuirks quirks() const override { return quirks_; }
+  bool takeAsDriverKey(char control) override;
   bool takeRepaintRequest() override;
   void restore() override;
   [[noreturn]] void exitProcess(int status) override;

@@ -264,6 +264,32 @@ const std::vector<Case>& cases() {
       {"string with no end", "\x1b]11;rgb:0/0/0", {}},
       // Several keys in one read.
       {"keys around an arrow", "a\x1b[Bb", {"'a'", scan(keys::Down), "'b'"}},
+      // Keys sent as a code and modifiers, by a terminal left in the kitty
+      // keyboard protocol (CSI code[:shifted] [; modifiers[:event] [; text]] u)
+      // or in xterm's modifyOtherKeys (CSI 27 ; modifiers ; code ~): the keys
+      // as without the protocol, and nothing for a key the PC has no text for.
+      {"kitty ESC, Enter, Tab, Backspace",
+       "\x1b[27u\x1b[13u\x1b[9u\x1b[127u",
+       {"#27", "#13", "#9", "#8"}},
+      {"kitty Shift-Tab and the keypad's Enter",
+       "\x1b[9;2u\x1b[57414u",
+       {scan(keys::BackTab), "#13"}},
+      {"kitty letters and SPACE, every key as a code",
+       "\x1b[121u\x1b[121;2u\x1b[110:78;2u\x1b[32u",
+       {"'y'", "'Y'", "'N'", "' '"}},
+      {"kitty key releases are no keys, repeats are", "\x1b[121;1:3u\x1b[121;1:2u", {"'y'"}},
+      {"kitty Ctrl-C, Ctrl-Z, Ctrl-\\", "\x1b[99;5u\x1b[122;5u\x1b[92;5u", {"#3", "#26", "#28"}},
+      {"kitty Ctrl-SPACE is the PC's Ctrl-2", "\x1b[32;5u", {scan(keys::CtrlTwo)}},
+      {"kitty Caps Lock and Num Lock change nothing", "\x1b[121;65u\x1b[121;129u", {"'y'", "'y'"}},
+      {"kitty associated text", "\x1b[121;1;121u", {"'y'"}},
+      {"kitty Alt-y, Super-y: no key", "\x1b[121;3u\x1b[121;9u", {}},
+      {"kitty Shift with a key of the keyboard's own shifting", "\x1b[49;2u", {}},
+      {"kitty Shift-1 as the terminal says it", "\x1b[49:33;2u", {"'!'"}},
+      {"kitty a functional key of its own", "\x1b[57376u", {}},
+      {"kitty a letter beyond ASCII", "\x1b[233u", {"#130"}},
+      {"kitty's reply to a flags query is no key", "\x1b[?1u", {}},
+      {"modifyOtherKeys Ctrl-C and Shift-Y", "\x1b[27;5;99~\x1b[27;2;89~", {"#3", "'Y'"}},
+      {"modifyOtherKeys ESC and Enter", "\x1b[27;1;27~\x1b[27;5;13~", {"#27", "#13"}},
       // Mouse reports: SGR 1006.
       {"SGR left press", "\x1b[<0;10;5M", {"press0@10,5"}},
       {"SGR left release", "\x1b[<0;10;5m", {"release0@10,5"}},
@@ -505,6 +531,27 @@ TEST(KeyDecoder, HoldsWhatWouldTakeTheNextKeyUntilItsDeadline) {
     EXPECT_FALSE(decoder.holding()) << c.name << ": still held after its deadline";
     arrive(decoder, "g", lastAt + 30.0);
     EXPECT_EQ(join(drain(decoder)), "['g']") << c.name;
+  }
+}
+
+// A control character the terminal sent as a code never reached the
+// terminal driver, which raises the signals of Ctrl-C, Ctrl-\\ and Ctrl-Z:
+// the event says so. The same character as a byte came past the driver.
+TEST(KeyDecoder, MarksControlCharactersSentAsCodes) {
+  const struct {
+    const char* bytes;
+    bool coded;
+  } table[] = {
+      {"\x1b[99;5u", true}, {"\x1b[27;5;99~", true}, {"\x1b[122;5u", true},
+      {"\x03", false},      {"\x1b[121u", false},    {"\x1b[27u", false},
+  };
+  for (const auto& c : table) {
+    KeyDecoder decoder;
+    decoder.feedWaiting(c.bytes, 0.0);
+    decoder.advance(1.0);
+    const auto event = decoder.next();
+    ASSERT_TRUE(event && event->key) << visible(c.bytes);
+    EXPECT_EQ(event->controlSentCoded, c.coded) << visible(c.bytes);
   }
 }
 
