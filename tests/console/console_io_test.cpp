@@ -270,6 +270,17 @@ TEST(TooSmall, TheSizeRequestAsksToGrowAndNeverToShrink) {
   }
 }
 
+// The terminal of that size shows these lines from row 1, the rest blank.
+void expectShownLines(const Rig& rig, TerminalSize size, const std::vector<std::string>& lines,
+                      const std::string& context) {
+  for (int row = 1; row <= size.rows; ++row) {
+    const std::size_t line = static_cast<std::size_t>(row) - 1;
+    std::string expected = line < lines.size() ? lines[line] : "";
+    expected.resize(static_cast<std::size_t>(size.columns), ' ');
+    EXPECT_EQ(rig.shownRow(row), expected) << context << " row " << row;
+  }
+}
+
 // The notice as a terminal of each size shows it: wrapped to its width,
 // nothing past its last column or row (no wrap, no scroll), and when rows
 // are short the least needed paragraphs left out first.
@@ -308,12 +319,7 @@ TEST(TooSmall, TheNoticeFitsTheTerminalItIsShownIn) {
     rig.console.present();
     rig.catchUp();
     EXPECT_TRUE(rig.shown.faults.empty()) << size << ": " << rig.shown.faults.front();
-    for (int row = 1; row <= c.size.rows; ++row) {
-      const std::size_t line = static_cast<std::size_t>(row) - 1;
-      std::string expected = line < c.lines.size() ? c.lines[line] : "";
-      expected.resize(static_cast<std::size_t>(c.size.columns), ' ');
-      EXPECT_EQ(rig.shownRow(row), expected) << size << " row " << row;
-    }
+    expectShownLines(rig, c.size, c.lines, size);
   }
 }
 
@@ -388,12 +394,7 @@ TEST(TooSmall, AnEndAtTheFirstPresentShowsWhatFits) {
     rig.catchUp();
     EXPECT_FALSE(fakes::askedToResize(rig.terminal.output)) << size << ": a size request";
     EXPECT_TRUE(rig.shown.faults.empty()) << size << ": " << rig.shown.faults.front();
-    for (int row = 1; row <= c.size.rows; ++row) {
-      const std::size_t line = static_cast<std::size_t>(row) - 1;
-      std::string expected = line < c.lines.size() ? c.lines[line] : "";
-      expected.resize(static_cast<std::size_t>(c.size.columns), ' ');
-      EXPECT_EQ(rig.shownRow(row), expected) << size << " row " << row;
-    }
+    expectShownLines(rig, c.size, c.lines, size);
     EXPECT_EQ(rig.shown.row(), c.endRow) << size;
     EXPECT_EQ(rig.shown.column(), 1) << size;
     EXPECT_TRUE(rig.shown.cursorShown()) << size;

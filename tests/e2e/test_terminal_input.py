@@ -76,13 +76,25 @@ class TerminalReplies(unittest.TestCase):
         self.assertEqual(s.wait_exit(), 0)
 
 
+def on_the_instructions(test, **session):
+    """The game started, its instructions screen drawn."""
+    s = Session([harness.binary("quarndellix")], **session)
+    test.addCleanup(s.close)
+    s.wait_for(instructions(PARAGRAPH_START["Beginner"]))
+    return s
+
+
+def on_the_board(test, **session):
+    """The game started and G typed, its board drawn."""
+    s = on_the_instructions(test, **session)
+    s.send(b"g")
+    s.wait_for(on_board)
+    return s
+
+
 class EscapeWithTheNextKey(unittest.TestCase):
     def test_esc_and_y_in_one_read_quit_from_the_board(self):
-        s = Session([harness.binary("quarndellix")])
-        self.addCleanup(s.close)
-        s.wait_for(instructions(PARAGRAPH_START["Beginner"]))
-        s.send(b"g")
-        s.wait_for(on_board)
+        s = on_the_board(self)
         s.send(ESC + b"y")  # GNU screen: a lone ESC goes out with the next key
         self.assertEqual(s.wait_exit(), 0)
         self.assertEqual(row(s, 20), " " * 9 + "Quitting already? (Y/N): Y")
@@ -122,16 +134,8 @@ class KeyboardProtocolLeftOn(unittest.TestCase):
     CTRL_BACKSLASH_CODED = b"\x1b[92;5u"
     CTRL_Z_CODED = b"\x1b[122;5u"
 
-    def board(self, **session):
-        s = Session([harness.binary("quarndellix")], **session)
-        self.addCleanup(s.close)
-        s.wait_for(instructions(PARAGRAPH_START["Beginner"]))
-        s.send(b"g")
-        s.wait_for(on_board)
-        return s
-
     def test_esc_opens_the_quit_prompt(self):
-        s = self.board()
+        s = on_the_board(self)
         s.send(self.ESC_CODED)
         s.wait_for("Quitting already? (Y/N):")
         s.send(b"\x1b[121u")  # y
@@ -142,13 +146,13 @@ class KeyboardProtocolLeftOn(unittest.TestCase):
         cases.append((self.CTRL_BACKSLASH_CODED, signal.SIGQUIT))
         for code, sig in cases:
             with self.subTest(code=code):
-                s = self.board()
+                s = on_the_board(self)
                 s.send(code)
                 self.assertEqual(s.wait_exit(), -sig)
                 self.assertTrue(s.cursor()[2], "the terminal given back")
 
     def test_ctrl_c_started_ignored_stays_ignored(self):
-        s = self.board(ignored=[signal.SIGINT])
+        s = on_the_board(self, ignored=[signal.SIGINT])
         s.send(self.CTRL_C_CODED[0])
         s.send(self.ESC_CODED)
         s.wait_for("Quitting already? (Y/N):")
@@ -156,7 +160,7 @@ class KeyboardProtocolLeftOn(unittest.TestCase):
         self.assertEqual(s.wait_exit(), 0)
 
     def test_ctrl_z_stops_the_game_and_it_goes_on_after_a_continue(self):
-        s = self.board()
+        s = on_the_board(self)
         s.send(self.CTRL_Z_CODED)
         s.wait_for(lambda s: s.cursor()[2] and s.termios_flags()[3] & termios.ECHO)
         s.kill(signal.SIGCONT)
@@ -172,9 +176,7 @@ class OverlongSequence(unittest.TestCase):
         # A terminal reply cut off before its final byte: 37 bytes, more
         # than any key sends, then nothing. Once it has been quiet for the
         # decoder's wait, the G typed next starts the game.
-        s = Session([harness.binary("quarndellix")])
-        self.addCleanup(s.close)
-        s.wait_for(instructions(PARAGRAPH_START["Beginner"]))
+        s = on_the_instructions(self)
         s.send(b"\x1b[?" + b"6" * 34)
         s.pump(0.7)
         s.send(b"g")
