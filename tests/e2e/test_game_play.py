@@ -162,6 +162,30 @@ class GamePlayTest(unittest.TestCase):
         self.assertEqual(session.row_text(20)[9:35], "Quitting already? (Y/N): Y")
         self.assertFalse(session.mode_set(1003), "mouse reporting is off at the end")
 
+    def test_a_pointer_moved_during_the_quit_prompt_moves_the_cursor_right_after_n(self):
+        # The pass after N follows the pointer without waiting for the clock:
+        # N typed just after the clock wrote its figure, the cursor is on the
+        # pointer's book before the clock writes the next one, a second on.
+        session = self.start("11", "I")
+        board = whole_board(session, 4)
+        target = board.slot_of[max(board.slot_of)]
+        session.send(ESC)
+        session.wait_for("Quitting already? (Y/N):")
+        column, row = pointer_over(target)
+        session.send(mouse_sgr(3, column, row, motion=True))
+        clock = session.row_text(21)[8:12]
+        session.wait_for(lambda s: s.row_text(21)[8:12] != clock, timeout=3.0)
+        clock = session.row_text(21)[8:12]
+        session.send(b"n")
+
+        def cursor_followed(s):
+            self.assertNotIn("Quitting already?", s.row_text(20))
+            self.assertEqual(Board(s, 4).cursor, target)
+            self.assertEqual(s.row_text(21)[8:12], clock, "the clock has written again")
+        session.expect(cursor_followed, timeout=2.0)
+        session.send(ESC + b"y")
+        self.assertEqual(session.wait_exit(), 0)
+
     def test_keys_and_reports_in_one_write_are_taken_in_order(self):
         session = self.start("11", "E")
         board = whole_board(session, 4)
