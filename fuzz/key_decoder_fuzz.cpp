@@ -1,8 +1,11 @@
-// libFuzzer target for the key decoder. The input is read as a series of
-// reads: a byte giving the read's length (0-31), a byte giving the time
-// since the previous read in milliseconds, then the read's bytes. Traps on
-// a malformed key text, a mouse report outside the screen, or bytes still
-// held after a second of quiet.
+// libFuzzer target for the key decoder, driven as the console drives it.
+// The input is read as a series of looks at the terminal: a byte giving how
+// many bytes the look found (0-31; 0 is a look that found nothing, as when
+// a wait runs out), a byte giving the time since the previous look in
+// milliseconds, then the bytes found. Traps on a malformed key text, a
+// mouse report outside the screen, a key taken by what the decoder says it
+// does not hold (the console would wait for input with no limit, and that
+// key would be lost), or bytes still held after a second of quiet.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -25,6 +28,17 @@ void check(console::KeyDecoder& decoder) {
   }
 }
 
+// With nothing held, a letter typed next is that letter, at once.
+void checkNextKeyActs(const console::KeyDecoder& decoder, double now) {
+  if (decoder.holding()) return;
+  console::KeyDecoder copy = decoder;
+  while (copy.next()) {
+  }
+  copy.feedWaiting("g", now);
+  const auto event = copy.next();
+  if (!event || event->key != console::Text("g") || copy.holding()) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -36,11 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     now += data[at + 1] / 1000.0;
     at += 2;
     const std::size_t take = length < size - at ? length : size - at;
-    decoder.feed(std::string_view(reinterpret_cast<const char*>(data + at), take), now);
+    decoder.feedWaiting(std::string_view(reinterpret_cast<const char*>(data + at), take), now);
     at += take;
+    checkNextKeyActs(decoder, now);
     check(decoder);
   }
-  decoder.advance(now + 1.0);
+  decoder.feedWaiting({}, now + 1.0);
   check(decoder);
   if (decoder.holding()) __builtin_trap();
   return 0;

@@ -143,13 +143,32 @@ float Console::clockSeconds() {
 
 // A reading is taken to lie within half a day of the present, on either side
 // of midnight.
-void Console::wakeAtClock(double reading) {
-  const double now = time_.monotonicSeconds();
+double Console::momentOfReading(double reading, double now) const {
   double ahead = std::fmod(reading - timeOfDay(now), secondsPerDay);
   if (ahead >= secondsPerDay / 2) ahead -= secondsPerDay;
   if (ahead < -secondsPerDay / 2) ahead += secondsPerDay;
-  const double at = now + ahead;
-  wakeAt_ = wakeAt_ ? std::min(*wakeAt_, at) : at;
+  return now + ahead;
+}
+
+// The reading is kept as it is until the wait needs it, so that a pass
+// that finds input waiting reads no clock for it: a paste is many such
+// passes. A second reading in the same pass is rare, and both are turned
+// into moments then.
+void Console::wakeAtClock(double reading) {
+  if (!wakeAtReading_ && !wakeAt_) {
+    wakeAtReading_ = reading;
+    return;
+  }
+  const double now = time_.monotonicSeconds();
+  double at = momentOfReading(reading, now);
+  if (wakeAtReading_) at = std::min(at, momentOfReading(*wakeAtReading_, now));
+  if (wakeAt_) at = std::min(at, *wakeAt_);
+  wakeAt_ = at;
+  wakeAtReading_.reset();
+}
+
+void Console::wakeNow() {
+  wakeAt_ = time_.monotonicSeconds();
 }
 
 void Console::seedRandom(double x) {

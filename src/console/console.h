@@ -4,10 +4,10 @@
 //
 // Screen operations change the screen model (screen.h) only; the presenter
 // (presenter.h) shows the model on the terminal when the program asks for
-// input (pollKey) and when it ends, writing only what changed. The
-// presenter, the key decoder and the input not yet taken stand behind the
-// console (console_backend.h), out of its users' sight. Rows and columns
-// count from 1.
+// input and none is waiting (pollKey) and when it ends, writing only what
+// changed. The presenter and the key decoder, which holds the input not yet
+// taken, stand behind the console (console_backend.h), out of its users'
+// sight. Rows and columns count from 1.
 //
 // Input is taken one event a pass, in the order the terminal sent it: each
 // pollKey gives the oldest key, or applies the oldest mouse report to the
@@ -45,9 +45,10 @@ inline constexpr double secondsPerDay = 86400.0;
 struct PointerState {
   int column = 1;  // terminal cell, 1-based
   int row = 1;
-  std::uint16_t buttons = 0;  // a bit per button held, or pressed in this pass
+  // A bit per button held, or pressed in this pass and not yet taken.
+  std::uint16_t buttons = 0;
   std::uint32_t moves = 0;    // how many reports have moved the pointer so far
-  std::uint16_t pressed = 0;  // a bit per button pressed in this pass, read once
+  std::uint16_t pressed = 0;  // a bit per button pressed in this pass, not yet taken
 };
 
 class Console {
@@ -76,6 +77,8 @@ class Console {
   // The caller needs its next pass when clockSeconds() reaches `reading`:
   // the next pollKey waits no longer. Good for that one pollKey.
   void wakeAtClock(double reading);
+  // The caller needs its next pass at once: the next pollKey does not wait.
+  void wakeNow();
 
   // Time and randomness.
   float clockSeconds();
@@ -89,9 +92,12 @@ class Console {
 
   // The mouse as the terminal reports it (used by the mouse driver).
   bool mouseAvailable() const;
-  // The pointer after the reports taken so far; a press taken in this pass
-  // is reported as pressed once.
-  PointerState readPointer();
+  // The pointer after the reports taken so far, with the presses of this
+  // pass until they are taken.
+  PointerState pointer() const;
+  // Takes the presses of this pass: pointer() reports them no more, so that
+  // each press is seen once.
+  void takePresses();
   // Whether the terminal should report the mouse; applied at the next present.
   void setMouseReporting(bool on);
 
@@ -108,6 +114,7 @@ class Console {
   void pumpInput(int waitMilliseconds);
   int inputWaitMilliseconds() const;
   double timeOfDay(double monotonic) const;
+  double momentOfReading(double reading, double now) const;
 
   struct Backend;
 
@@ -124,7 +131,11 @@ class Console {
   // Input.
   PointerState pointer_;
   std::uint16_t latchedPresses_ = 0;  // pressed by the report of this pass
-  std::optional<double> wakeAt_;      // monotonic seconds; the caller's next need
+  bool keySinceMotion_ = false;       // a key taken since the last motion report
+  // The caller's next need: a moment of the steady clock, in seconds, or a
+  // reading of clockSeconds not yet turned into one.
+  std::optional<double> wakeAt_;
+  std::optional<double> wakeAtReading_;
 
   // Time and randomness.
   double startMonotonic_ = 0.0;

@@ -1,9 +1,8 @@
 // What stands behind the console: the presenter that shows the screen
-// model on the terminal, the key decoder, and the input it has decoded that
-// the console has not yet taken. Only the console's own files use it.
+// model on the terminal, and the key decoder, which also holds the input
+// it has decoded that the console has not yet taken. Only the console's
+// own files use it.
 #pragma once
-
-#include <deque>
 
 #include "console/console.h"
 #include "console/input/key_decoder.h"
@@ -17,7 +16,6 @@ struct Console::Backend {
 
   Presenter presenter;
   KeyDecoder decoder;
-  std::deque<InputEvent> events;  // decoded, not yet taken, oldest first
 };
 
 }  // namespace console

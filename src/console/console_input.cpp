@@ -5,10 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "console/console.h"
 #include "console/console_backend.h"
@@ -59,39 +57,60 @@ void Console::present() {
   backend_->presenter.present(screen_, time_.monotonicSeconds());
 }
 
+// Input already taken from the terminal is given first, with no present
+// between: a paste is one screen's work, shown once it has all been taken.
+// Every way out returns `key`, so that the text is made in its place.
 Text Console::pollKey() {
-  std::deque<InputEvent>& events = backend_->events;
+  Text key;
+  KeyDecoder& decoder = backend_->decoder;
   latchedPresses_ = 0;
-  present();
-  if (events.empty()) pumpInput(inputWaitMilliseconds());
+  if (!decoder.pending()) {
+    present();
+    pumpInput(inputWaitMilliseconds());
+  }
   wakeAt_.reset();
+  wakeAtReading_.reset();
   if (backend_->presenter.screenHidden()) {
     // Typed or clicked while the screen could not be seen; but ESC leaves,
     // as the notice says.
-    const bool leave = std::any_of(events.begin(), events.end(), [](const InputEvent& e) {
-      return e.key && keys::isKey(*e.key, keys::escape);
-    });
-    events.clear();
+    bool leave = false;
+    while (const auto event = decoder.next()) {
+      leave = leave || (event->key && keys::isKey(*event->key, keys::escape));
+    }
     if (leave) {
       setColour(lightGrey, black);
       endProgram();
     }
-    return {};
+    return key;
   }
-  if (events.empty()) return {};
-  if (const auto& mouse = events.front().mouse; mouse && pressedElsewhere(pointer_, *mouse)) {
+  if (!decoder.pending()) return key;
+  const InputEvent& event = decoder.front();
+  if (event.mouse && pressedElsewhere(pointer_, *event.mouse)) {
     // The pointer was where a button went down before it went down, even if
     // the terminal did not say so (mlterm stops reporting motion after a
     // key; a terminal without motion tracking never reports it): as a
     // polled pointer would, this pass sees it arrive and the next the press.
-    applyMouseEvent(pointer_, latchedPresses_,
-                    MouseEvent{mouse->column, mouse->row, MouseEvent::Action::Motion, -1});
-    return {};
+    applyMouseEvent(
+        pointer_, latchedPresses_,
+        MouseEvent{event.mouse->column, event.mouse->row, MouseEvent::Action::Motion, -1});
+    return key;
   }
-  InputEvent event = std::move(events.front());
-  events.pop_front();
-  if (event.mouse) applyMouseEvent(pointer_, latchedPresses_, *event.mouse);
-  return event.key ? std::move(*event.key) : Text{};
+  if (event.mouse) {
+    applyMouseEvent(pointer_, latchedPresses_, *event.mouse);
+    if (event.mouse->action == MouseEvent::Action::Motion) {
+      if (keySinceMotion_ && terminal_.quirks().motionStopsAfterKeys) {
+        backend_->presenter.renewMotionReporting();
+      }
+      keySinceMotion_ = false;
+    }
+  }
+  if (event.key) {
+    key = *event.key;
+    keySinceMotion_ = true;
+    if (event.controlSentCoded && terminal_.takeAsDriverKey(key[0])) key.clear();
+  }
+  decoder.pop();
+  return key;
 }
 
 // Until the first moment due: held bytes given up, the presenter's next
@@ -99,12 +118,14 @@ Text Console::pollKey() {
 // due moment is rounded up to the next millisecond, so that the wait never
 // ends before it.
 int Console::inputWaitMilliseconds() const {
+  const double now = time_.monotonicSeconds();
   std::optional<double> due = wakeAt_;
   auto sooner = [&due](double at) { due = due ? std::min(*due, at) : at; };
+  if (wakeAtReading_) sooner(momentOfReading(*wakeAtReading_, now));
   if (backend_->decoder.holding()) sooner(backend_->decoder.holdDeadline());
   if (const auto presenterDue = backend_->presenter.dueAt()) sooner(*presenterDue);
   if (!due) return Terminal::untilInput;
-  const double remaining = std::min(*due - time_.monotonicSeconds(), longestWaitSeconds);
+  const double remaining = std::min(*due - now, longestWaitSeconds);
   // Less a nanosecond, so that a time a whole number of milliseconds away
   // is not pushed one further by rounding.
   const double milliseconds = std::ceil(remaining * 1000.0 - 1e-6);
@@ -117,19 +138,21 @@ void Console::pumpInput(int waitMilliseconds) {
   const std::string bytes = terminal_.read(waitMilliseconds);
   KeyDecoder& decoder = backend_->decoder;
   decoder.feedWaiting(bytes, time_.monotonicSeconds());
-  while (auto event = decoder.next()) backend_->events.push_back(std::move(*event));
 }
 
 bool Console::mouseAvailable() const {
   return terminal_.canReportMouse();
 }
 
-PointerState Console::readPointer() {
+PointerState Console::pointer() const {
   PointerState state = pointer_;
   state.buttons = static_cast<std::uint16_t>(state.buttons | latchedPresses_);
   state.pressed = latchedPresses_;
-  latchedPresses_ = 0;
   return state;
+}
+
+void Console::takePresses() {
+  latchedPresses_ = 0;
 }
 
 void Console::setMouseReporting(bool on) {

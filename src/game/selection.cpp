@@ -99,10 +99,12 @@ void askToQuit(GameState& g, Services& io) {
       con.printText(console::blanks(static_cast<int>(quitPrompt.size())));
       // The prompt reads no clicks: the driver takes the buttons as they
       // stand, so that one pressed while the prompt was up and still held is
-      // no new press on the board.
+      // no new press on the board. The pointer may have moved meanwhile: the
+      // next pass follows it at once, without the wait of an idle pass.
       if (mouseInUse(g)) {
         std::int16_t pressedAtThePrompt = 0;
         io.mouse.mouseSlot(g.mouseButtons, pressedAtThePrompt);
+        io.console.wakeNow();
       }
       return;
     }

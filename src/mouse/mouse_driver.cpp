@@ -41,7 +41,7 @@ void MouseDriver::reset() {
   maxY_ = maxY;
   setX_ = static_cast<std::int16_t>(console::screenColumns / 2 * pixelsPerCell);
   setY_ = static_cast<std::int16_t>(console::screenRows / 2 * pixelsPerCell);
-  movesAtSet_ = console_.readPointer().moves;
+  movesAtSet_ = console_.pointer().moves;
   reportedButtons_ = heldBackPresses_ = 0;
 }
 
@@ -59,7 +59,8 @@ void MouseDriver::hidePointer() {
 }
 
 void MouseDriver::readPointer(std::int16_t& x, std::int16_t& y, std::int16_t& buttons) {
-  const console::PointerState pointer = console_.readPointer();
+  const console::PointerState pointer = console_.pointer();
+  console_.takePresses();
   if (pointer.moves != movesAtSet_) {
     x = static_cast<std::int16_t>(std::clamp((pointer.column - 1) * pixelsPerCell, 0, int{maxX}));
     y = static_cast<std::int16_t>(
@@ -86,7 +87,7 @@ std::uint16_t MouseDriver::buttonsToReport(const console::PointerState& pointer)
 void MouseDriver::setPointerPosition(std::int16_t x, std::int16_t y) {
   setX_ = std::clamp(x, std::int16_t{0}, maxX);
   setY_ = std::clamp(y, minY_, maxY_);
-  movesAtSet_ = console_.readPointer().moves;
+  movesAtSet_ = console_.pointer().moves;
 }
 
 void MouseDriver::setVerticalRange(std::int16_t minimum, std::int16_t maximum) {

@@ -122,6 +122,22 @@ TEST(Polling, DeliversALoneEscapeOnceItHasBeenQuietFor40Ms) {
   EXPECT_EQ(rig.console.pollKey(), "");
 }
 
+// A control character that the terminal sent as a code (the kitty keyboard
+// protocol, xterm's modifyOtherKeys) never passed the terminal driver: it is
+// offered to the driver's part of the platform, and goes when that takes it
+// (Ctrl-C raising SIGINT there). The same byte as such came past the driver.
+TEST(Polling, ControlCharactersSentAsCodesGoToTheDriversPartFirst) {
+  for (const bool takes : {true, false}) {
+    Rig rig;
+    rig.terminal.driverTakesKeys = takes;
+    rig.terminal.type("\x1b[99;5u\x03x");
+    EXPECT_EQ(rig.console.pollKey(), takes ? "" : "\x03") << takes;
+    EXPECT_EQ(rig.console.pollKey(), "\x03") << takes << ": the byte";
+    EXPECT_EQ(rig.console.pollKey(), "x") << takes;
+    EXPECT_EQ(rig.terminal.driverKeys, std::vector<char>{'\x03'}) << takes;
+  }
+}
+
 TEST(Polling, AnEscapeSequenceSplitAcrossReadsIsOneKey) {
   Rig rig;
   rig.terminal.type("\x1b");
@@ -173,7 +189,7 @@ TEST(TooSmall, ClicksUnderTheNoticeAreDroppedAndTheNoticeComesBackAfterARepaint)
   const std::size_t notices = rig.terminal.output.size();
   rig.terminal.type(fakes::clickAt(10, 5));
   for (int pass = 0; pass < 3; ++pass) EXPECT_EQ(rig.console.pollKey(), "");
-  EXPECT_EQ(rig.console.readPointer().pressed, 0) << "a click under the notice";
+  EXPECT_EQ(rig.console.pointer().pressed, 0) << "a click under the notice";
 
   rig.terminal.repaintRequested = true;
   rig.console.present();
@@ -182,7 +198,7 @@ TEST(TooSmall, ClicksUnderTheNoticeAreDroppedAndTheNoticeComesBackAfterARepaint)
 
   rig.terminal.terminalSize = {25, 80};
   rig.console.present();
-  EXPECT_EQ(rig.console.readPointer().pressed, 0) << "the click never reaches the screen";
+  EXPECT_EQ(rig.console.pointer().pressed, 0) << "the click never reaches the screen";
 }
 
 TEST(TooSmall, AStartInASmallTerminalAsksForTheFullSizeOnce) {
@@ -219,6 +235,19 @@ TEST(TooSmall, AStartInASmallTerminalAsksForTheFullSizeOnce) {
   }
 }
 
+// Where the terminal takes the request as a change of its line count alone
+// (Konsole), none is sent: the notice comes at once, and ESC leaves.
+TEST(TooSmall, ATerminalThatDoesNotGrowOnRequestGetsTheNoticeAtOnce) {
+  Rig rig;
+  rig.terminal.idleReadsAdvanceClock = false;
+  rig.terminal.terminalQuirks.growsOnRequest = false;
+  rig.terminal.terminalSize = {24, 80};
+  rig.console.present();
+  EXPECT_FALSE(fakes::askedToResize(rig.terminal.output));
+  EXPECT_NE(rig.terminal.output.find("Please make the window at least 80 x 25."),
+            std::string::npos);
+}
+
 // The request names a size no smaller than the terminal's in either
 // direction, so that a terminal larger one way is not narrowed the other.
 TEST(TooSmall, TheSizeRequestAsksToGrowAndNeverToShrink) {
@@ -238,6 +267,17 @@ TEST(TooSmall, TheSizeRequestAsksToGrowAndNeverToShrink) {
     rig.terminal.terminalSize = c.size;
     rig.console.present();
     EXPECT_EQ(rig.terminal.output, c.request) << c.size.columns << "x" << c.size.rows;
+  }
+}
+
+// The terminal of that size shows these lines from row 1, the rest blank.
+void expectShownLines(const Rig& rig, TerminalSize size, const std::vector<std::string>& lines,
+                      const std::string& context) {
+  for (int row = 1; row <= size.rows; ++row) {
+    const std::size_t line = static_cast<std::size_t>(row) - 1;
+    std::string expected = line < lines.size() ? lines[line] : "";
+    expected.resize(static_cast<std::size_t>(size.columns), ' ');
+    EXPECT_EQ(rig.shownRow(row), expected) << context << " row " << row;
   }
 }
 
@@ -279,12 +319,7 @@ TEST(TooSmall, TheNoticeFitsTheTerminalItIsShownIn) {
     rig.console.present();
     rig.catchUp();
     EXPECT_TRUE(rig.shown.faults.empty()) << size << ": " << rig.shown.faults.front();
-    for (int row = 1; row <= c.size.rows; ++row) {
-      const std::size_t line = static_cast<std::size_t>(row) - 1;
-      std::string expected = line < c.lines.size() ? c.lines[line] : "";
-      expected.resize(static_cast<std::size_t>(c.size.columns), ' ');
-      EXPECT_EQ(rig.shownRow(row), expected) << size << " row " << row;
-    }
+    expectShownLines(rig, c.size, c.lines, size);
   }
 }
 
@@ -317,6 +352,55 @@ TEST(TooSmall, EscapeUnderTheNoticeEndsTheProgram) {
   EXPECT_TRUE(rig.shown.faults.empty()) << rig.shown.faults.front();
 }
 
+// A program that ends at its first present, as after the help screen: in a
+// terminal too small for that screen, never a blank terminal. With 80
+// columns the rows that fit, above a row left for the shell; with fewer,
+// the notice for the size that screen needs, without its ESC line. Either
+// way no request to grow, since nothing more is to come.
+TEST(TooSmall, AnEndAtTheFirstPresentShowsWhatFits) {
+  struct Case {
+    TerminalSize size;
+    std::vector<std::string> lines;  // from row 1; the rest blank
+    int endRow;                      // where the cursor is left, in column 1
+  };
+  const auto help = [](int rows) {
+    std::vector<std::string> lines;
+    for (int row = 1; row <= rows; ++row) lines.push_back("help row " + std::to_string(row));
+    return lines;
+  };
+  const Case cases[] = {
+      {{22, 80}, help(21), 22},
+      {{21, 80}, help(20), 21},
+      {{10, 100}, help(9), 10},
+      {{22, 79}, {"Please make the window at least 80 x 22.", "It is 79 x 22 now."}, 3},
+      {{12, 40},
+       {"Please make the window at least 80 x 22.", "It is 40 x 12 now.",
+        "To get 22 rows, make the window taller", "or, in tmux, turn its status line off."},
+       5},
+  };
+  for (const Case& c : cases) {
+    const std::string size = std::to_string(c.size.columns) + "x" + std::to_string(c.size.rows);
+    Rig rig;
+    rig.terminal.terminalSize = c.size;
+    rig.shown = fakes::MiniTerminal(c.size.rows, c.size.columns);
+    rig.console.setColour(7, 1);
+    rig.console.clearScreen();
+    for (const std::string& line : help(21)) rig.console.printLine(line);
+    try {
+      rig.console.endProgram();
+    } catch (const fakes::ProgramEnded& ended) {
+      EXPECT_EQ(ended.status, 0) << size;
+    }
+    rig.catchUp();
+    EXPECT_FALSE(fakes::askedToResize(rig.terminal.output)) << size << ": a size request";
+    EXPECT_TRUE(rig.shown.faults.empty()) << size << ": " << rig.shown.faults.front();
+    expectShownLines(rig, c.size, c.lines, size);
+    EXPECT_EQ(rig.shown.row(), c.endRow) << size;
+    EXPECT_EQ(rig.shown.column(), 1) << size;
+    EXPECT_TRUE(rig.shown.cursorShown()) << size;
+  }
+}
+
 TEST(MouseReporting, SwitchesOnAndOffInOrderAtThePresent) {
   struct Case {
     bool canReport;
@@ -344,6 +428,30 @@ TEST(MouseReporting, SwitchesOnAndOffInOrderAtThePresent) {
   }
 }
 
+// mlterm stops asking for motion events at the first motion after a key:
+// there, and only there, that report switches any-motion reporting on again.
+TEST(MouseReporting, AnyMotionIsSwitchedOnAgainAfterTheFirstMotionAfterAKey) {
+  const std::string anyMotion = "\x1b[?1003h";
+  for (const bool stops : {true, false}) {
+    Rig rig;
+    rig.terminal.terminalQuirks.motionStopsAfterKeys = stops;
+    rig.console.setMouseReporting(true);
+    rig.console.present();
+    const auto renewals = [&](const std::string& typed) {
+      const std::size_t from = rig.terminal.output.size();
+      rig.terminal.type(typed);
+      rig.console.pollKey();
+      rig.console.present();
+      return rig.since(from).find(anyMotion) != std::string::npos;
+    };
+    EXPECT_FALSE(renewals(fakes::pointerAt(10, 5))) << stops << ": a motion with no key before";
+    EXPECT_FALSE(renewals("x")) << stops << ": the key";
+    EXPECT_EQ(renewals(fakes::pointerAt(11, 5)), stops) << stops << ": the motion after it";
+    EXPECT_FALSE(renewals(fakes::pointerAt(12, 5))) << stops << ": the next motion";
+    EXPECT_FALSE(renewals(fakes::clickAt(12, 5))) << stops << ": a click";
+  }
+}
+
 TEST(MouseReporting, SwitchesOnAgainAfterARepaintRequest) {
   Rig rig;
   rig.console.setMouseReporting(true);
@@ -358,16 +466,20 @@ TEST(MouseReporting, ReportsNeverBecomeKeysAndPressesAreLatched) {
   Rig rig;
   rig.terminal.type("\x1b[<35;30;7M\x1b[<0;30;7M\x1b[<0;30;7m");
   EXPECT_EQ(rig.console.pollKey(), "") << "the motion";
-  EXPECT_EQ(rig.console.readPointer().buttons, 0);
+  EXPECT_EQ(rig.console.pointer().buttons, 0);
   EXPECT_EQ(rig.console.pollKey(), "");
-  PointerState p = rig.console.readPointer();
+  PointerState p = rig.console.pointer();
   EXPECT_EQ(p.column, 30);
   EXPECT_EQ(p.row, 7);
   EXPECT_EQ(p.buttons, 1) << "the press is seen though its release came in the same read";
   EXPECT_EQ(p.pressed, 1);
-  EXPECT_EQ(rig.console.readPointer().pressed, 0) << "a press is reported pressed once";
+  EXPECT_EQ(rig.console.pointer().pressed, 1) << "reading the pointer takes nothing";
+  rig.console.takePresses();
+  p = rig.console.pointer();
+  EXPECT_EQ(p.pressed, 0) << "a press is taken once";
+  EXPECT_EQ(p.buttons, 1) << "the button is still down until its release is taken";
   EXPECT_EQ(rig.console.pollKey(), "");
-  p = rig.console.readPointer();
+  p = rig.console.pointer();
   EXPECT_EQ(p.buttons, 0) << "the release, in the next pass";
   EXPECT_EQ(p.pressed, 0);
 }

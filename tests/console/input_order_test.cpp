@@ -39,7 +39,7 @@ std::vector<std::string> passes(const std::vector<std::string>& events, bool one
   for (std::size_t pass = 0; pass < count; ++pass) {
     if (!oneRead && pass < events.size()) w.terminal.type(events[pass]);
     const Text key = w.console.pollKey();
-    seen.push_back(passText(key, w.console.readPointer()));
+    seen.push_back(passText(key, w.console.pointer()));
   }
   return seen;
 }
@@ -118,7 +118,7 @@ TEST(InputOrder, APressIsReportedOnlyInThePassThatTookIt) {
   EXPECT_EQ(w.console.pollKey(), "") << "the motion's pass";
   EXPECT_EQ(w.console.pollKey(), "") << "the press's pass";
   EXPECT_EQ(w.console.pollKey(), "n");
-  const PointerState p = w.console.readPointer();
+  const PointerState p = w.console.pointer();
   EXPECT_EQ(p.pressed, 0) << "the press was the pass before";
   EXPECT_EQ(p.buttons, 1) << "the button is still held";
 }

@@ -73,6 +73,13 @@ TEST(Waiting, TheTerminalWaitsUntilTheFirstMomentDue) {
          w.console.pollKey();
        },
        500},
+      {"an overlong sequence, skipped to its end", ten,
+       [](fakes::World& w) {
+         w.terminal.type("\x1b[" + std::string(40, '1'));
+         w.console.pollKey();
+       },
+       500},
+      {"the caller's next pass at once", ten, [](fakes::World& w) { w.console.wakeNow(); }, 0},
       {"a small terminal asked to resize", ten,
        [](fakes::World& w) { w.terminal.terminalSize = {24, 80}; },
        static_cast<int>(Presenter::sizeRequestSeconds * 1000)},

@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   for (;;) {
     const console::Text key = c.pollKey();
     if (scene == "mouse") {
-      const console::PointerState p = c.readPointer();
+      const console::PointerState p = c.pointer();
       if (p.moves != moves || p.buttons != 0) {
         moves = p.moves;
         c.locate(23, 1);

@@ -130,6 +130,31 @@ class _Screen(pyte.Screen):
             super().select_graphic_rendition(*pending)
 
 
+class _LinuxConsoleScreen(_Screen):
+    """The same, with the Linux console's rule for the bright colours:
+    90-97 set a colour and the console's intensity bit, which 30-37 leave
+    as it is and only 22 (or a reset) clears, so that a normal colour
+    written after a bright one shows bright. pyte knows no such bit."""
+
+    _intense = False
+
+    def select_graphic_rendition(self, *attrs):
+        for attr in attrs or (0,):
+            super().select_graphic_rendition(attr)
+            if attr == 22:
+                self._intense = False
+                fg = self.cursor.attrs.fg
+                if fg.startswith("bright"):
+                    self.cursor.attrs = self.cursor.attrs._replace(fg=fg[len("bright"):])
+            elif attr == 0:
+                self._intense = False
+            elif attr in _AIXTERM_FG:
+                self._intense = True
+            elif 30 <= attr <= 37 and self._intense:
+                fg = self.cursor.attrs.fg
+                self.cursor.attrs = self.cursor.attrs._replace(fg="bright" + fg)
+
+
 def _pc_colour(name):
     if name == "default":
         return None
@@ -177,20 +202,23 @@ def _watch(pid_pipe, argv, env, rows, cols, ignored, blocked):
 class Session:
     """A program running in a pseudo-terminal of rows x cols."""
 
-    def __init__(self, argv, rows=25, cols=80, env=None, ignored=(), blocked=()):
+    def __init__(self, argv, rows=25, cols=80, env=None, ignored=(), blocked=(),
+                 linux_console=False):
         """argv: the program's path and arguments. env: variables to set over
         the defaults (TERM=xterm-256color, LC_ALL=C.UTF-8); a value of None
         removes that variable. ignored, blocked: signals the program starts
-        with ignored, or blocked, as a parent may leave them."""
+        with ignored, or blocked, as a parent may leave them. linux_console:
+        the screen takes the colours as the Linux console does (TERM=linux)."""
         full_env = dict(os.environ)
-        full_env.update({"TERM": "xterm-256color", "LC_ALL": "C.UTF-8", "LANG": "C.UTF-8"})
+        full_env.update({"TERM": "linux" if linux_console else "xterm-256color",
+                         "LC_ALL": "C.UTF-8", "LANG": "C.UTF-8"})
         for key, value in (env or {}).items():
             if value is None:
                 full_env.pop(key, None)
             else:
                 full_env[key] = value
         self.rows, self.cols = rows, cols
-        self.screen = _Screen(cols, rows)
+        self.screen = (_LinuxConsoleScreen if linux_console else _Screen)(cols, rows)
         self.stream = pyte.ByteStream(self.screen)
         self.raw_output = b""
         self._status = None

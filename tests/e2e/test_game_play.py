@@ -5,7 +5,7 @@ game-over prompt. Rows and columns are 1-based, as on the game's screen."""
 
 import unittest
 
-from harness import DOWN, ESC, UP, Session, binary, mouse_sgr
+from harness import DOWN, ESC, RIGHT, UP, Session, binary, mouse_sgr
 from board_layout import slot_column, slot_row
 from screen_player import BOOK_NUMBERS, BOOKS, cell_text, path, position_number
 
@@ -92,6 +92,29 @@ class GamePlayTest(unittest.TestCase):
                             "the terminal reports the mouse during the game")
         self.start("7", "I").expect(board_shown)
 
+    def test_names_after_the_cursor_stay_normal_on_the_linux_console(self):
+        # The Linux console keeps a bright colour's intensity bit through a
+        # normal colour written after it, unless the bytes end it: then
+        # names drawn after the cursor's bright white would show bright.
+        session = Session([binary("game_probe"), "7", "I"], linux_console=True)
+        self.addCleanup(session.close)
+        session.wait_for("<ESC> to quit")
+        whole_board(session, 4)
+        session.send(DOWN + DOWN + UP + RIGHT)  # slots 5, 6, 5, then 23
+
+        def names_in_their_colours(s):
+            self.assertEqual(Board(s, 4).cursor, 23)
+            for slot in range(4, 70):
+                row, column = place(slot)
+                want = BRIGHT_WHITE if slot == 23 else WHITE
+                for offset in (2, 4):  # the mark's column, the name's first
+                    cell = s.cell(row, column + offset)
+                    if cell.char != " ":
+                        self.assertEqual(cell.fg, want, "slot %d, %r" % (slot, cell.char))
+            for column in range(10, 14):
+                self.assertEqual(s.cell(22, column).fg, WHITE, "TIME")
+        session.expect(names_in_their_colours)
+
     def test_picks_by_keys_and_mouse_and_the_status_line(self):
         session = self.start("11", "I")
         board = whole_board(session, 4)
@@ -138,6 +161,30 @@ class GamePlayTest(unittest.TestCase):
         self.assertEqual(session.wait_exit(), 0)
         self.assertEqual(session.row_text(20)[9:35], "Quitting already? (Y/N): Y")
         self.assertFalse(session.mode_set(1003), "mouse reporting is off at the end")
+
+    def test_a_pointer_moved_during_the_quit_prompt_moves_the_cursor_right_after_n(self):
+        # The pass after N follows the pointer without waiting for the clock:
+        # N typed just after the clock wrote its figure, the cursor is on the
+        # pointer's book before the clock writes the next one, a second on.
+        session = self.start("11", "I")
+        board = whole_board(session, 4)
+        target = board.slot_of[max(board.slot_of)]
+        session.send(ESC)
+        session.wait_for("Quitting already? (Y/N):")
+        column, row = pointer_over(target)
+        session.send(mouse_sgr(3, column, row, motion=True))
+        clock = session.row_text(21)[8:12]
+        session.wait_for(lambda s: s.row_text(21)[8:12] != clock, timeout=3.0)
+        clock = session.row_text(21)[8:12]
+        session.send(b"n")
+
+        def cursor_followed(s):
+            self.assertNotIn("Quitting already?", s.row_text(20))
+            self.assertEqual(Board(s, 4).cursor, target)
+            self.assertEqual(s.row_text(21)[8:12], clock, "the clock has written again")
+        session.expect(cursor_followed, timeout=2.0)
+        session.send(ESC + b"y")
+        self.assertEqual(session.wait_exit(), 0)
 
     def test_keys_and_reports_in_one_write_are_taken_in_order(self):
         session = self.start("11", "E")

@@ -195,6 +195,33 @@ class HelpScreen(unittest.TestCase):
                                  "asked to resize")
 
 
+    def test_help_in_a_terminal_too_small_for_it_is_never_blank(self):
+        # The program ends at once, as always after the help: 80 columns show
+        # the rows that fit above a row for the shell, fewer the notice for
+        # 80 x 22, with no ESC to press. Nothing asks the terminal to grow.
+        for arguments, rows, cols in ((["/H"], 21, 80), (["/X"], 12, 100), (["/H"], 22, 79),
+                                      (["/E", "/?"], 24, 60)):
+            with self.subTest(arguments=arguments, rows=rows, cols=cols):
+                run = GameRun(self, *arguments, rows=rows, cols=cols)
+                run.expect_exit_0()
+                s = run.session
+                if cols >= 80:
+                    self.assertEqual(row(s, 1), " " * 19 + "Quarndellix Sequence Game", s.dump())
+                    self.assertEqual(row(s, 11), "   /H          Display this help screen.")
+                    if rows == 21:
+                        self.assertEqual(row(s, 20), " " * 19 +
+                                         "Also highlights books from the correct one")
+                    self.assertEqual(row(s, rows), "", "a row for the shell")
+                    self.assertEqual(s.cursor(), (rows, 1, True))
+                else:
+                    text = s.text()
+                    self.assertIn("Please make the window at least 80 x 22.", text, s.dump())
+                    self.assertIn("It is %d x %d now." % (cols, rows), text)
+                    self.assertNotIn("ESC", text)
+                self.assertNotIn(b"t", re.findall(rb"\x1b\[8;[0-9;]*(.)", s.raw_output),
+                                 "asked to resize")
+
+
 class BlackAndWhite(unittest.TestCase):
     def test_b_draws_on_black(self):
         run = GameRun(self, "/b")

@@ -1,8 +1,12 @@
 """What terminals send besides keys, through the real game in a
 pseudo-terminal: replies to queries (another program's, come late) that
 must go whole, ESC together with the next key in one read as GNU screen
-sends it, and a click as mlterm reports it. Rows and columns are 1-based."""
+sends it, a click as mlterm reports it, keys from a terminal left in the
+kitty keyboard protocol, and the rest of an overlong sequence cut off.
+Rows and columns are 1-based."""
 
+import signal
+import termios
 import unittest
 
 import harness
@@ -72,13 +76,25 @@ class TerminalReplies(unittest.TestCase):
         self.assertEqual(s.wait_exit(), 0)
 
 
+def on_the_instructions(test, **session):
+    """The game started, its instructions screen drawn."""
+    s = Session([harness.binary("quarndellix")], **session)
+    test.addCleanup(s.close)
+    s.wait_for(instructions(PARAGRAPH_START["Beginner"]))
+    return s
+
+
+def on_the_board(test, **session):
+    """The game started and G typed, its board drawn."""
+    s = on_the_instructions(test, **session)
+    s.send(b"g")
+    s.wait_for(on_board)
+    return s
+
+
 class EscapeWithTheNextKey(unittest.TestCase):
     def test_esc_and_y_in_one_read_quit_from_the_board(self):
-        s = Session([harness.binary("quarndellix")])
-        self.addCleanup(s.close)
-        s.wait_for(instructions(PARAGRAPH_START["Beginner"]))
-        s.send(b"g")
-        s.wait_for(on_board)
+        s = on_the_board(self)
         s.send(ESC + b"y")  # GNU screen: a lone ESC goes out with the next key
         self.assertEqual(s.wait_exit(), 0)
         self.assertEqual(row(s, 20), " " * 9 + "Quitting already? (Y/N): Y")
@@ -104,6 +120,69 @@ class MlTermClick(unittest.TestCase):
         def picked(s):
             self.assertEqual(s.row_text(21)[20:64].split()[:2], expected)
         s.expect(picked)
+
+
+class KeyboardProtocolLeftOn(unittest.TestCase):
+    """A terminal that another program left in the kitty keyboard protocol
+    (its disambiguate flag pushed and never popped) sends ESC as CSI 27 u
+    and Ctrl-C as CSI 99;5 u; one left in xterm's modifyOtherKeys sends
+    Ctrl-C as CSI 27;5;99 ~. The terminal driver sees no control character
+    in them, so it raises no signal: the game does, as the driver would."""
+
+    ESC_CODED = b"\x1b[27u"
+    CTRL_C_CODED = (b"\x1b[99;5u", b"\x1b[27;5;99~")
+    CTRL_BACKSLASH_CODED = b"\x1b[92;5u"
+    CTRL_Z_CODED = b"\x1b[122;5u"
+
+    def test_esc_opens_the_quit_prompt(self):
+        s = on_the_board(self)
+        s.send(self.ESC_CODED)
+        s.wait_for("Quitting already? (Y/N):")
+        s.send(b"\x1b[121u")  # y
+        self.assertEqual(s.wait_exit(), 0)
+
+    def test_ctrl_c_and_ctrl_backslash_end_the_game_by_their_signals(self):
+        cases = [(code, signal.SIGINT) for code in self.CTRL_C_CODED]
+        cases.append((self.CTRL_BACKSLASH_CODED, signal.SIGQUIT))
+        for code, sig in cases:
+            with self.subTest(code=code):
+                s = on_the_board(self)
+                s.send(code)
+                self.assertEqual(s.wait_exit(), -sig)
+                self.assertTrue(s.cursor()[2], "the terminal given back")
+
+    def test_ctrl_c_started_ignored_stays_ignored(self):
+        s = on_the_board(self, ignored=[signal.SIGINT])
+        s.send(self.CTRL_C_CODED[0])
+        s.send(self.ESC_CODED)
+        s.wait_for("Quitting already? (Y/N):")
+        s.send(b"y")
+        self.assertEqual(s.wait_exit(), 0)
+
+    def test_ctrl_z_stops_the_game_and_it_goes_on_after_a_continue(self):
+        s = on_the_board(self)
+        s.send(self.CTRL_Z_CODED)
+        s.wait_for(lambda s: s.cursor()[2] and s.termios_flags()[3] & termios.ECHO)
+        s.kill(signal.SIGCONT)
+        s.wait_for(lambda s: on_board(s) and not s.termios_flags()[3] & termios.ECHO)
+        s.send(self.ESC_CODED)
+        s.wait_for("Quitting already? (Y/N):")
+        s.send(b"y")
+        self.assertEqual(s.wait_exit(), 0)
+
+
+class OverlongSequence(unittest.TestCase):
+    def test_a_key_after_an_overlong_sequence_gone_quiet_acts(self):
+        # A terminal reply cut off before its final byte: 37 bytes, more
+        # than any key sends, then nothing. Once it has been quiet for the
+        # decoder's wait, the G typed next starts the game.
+        s = on_the_instructions(self)
+        s.send(b"\x1b[?" + b"6" * 34)
+        s.pump(0.7)
+        s.send(b"g")
+        s.wait_for(on_board)
+        s.send(ESC + b"y")
+        self.assertEqual(s.wait_exit(), 0)
 
 
 if __name__ == "__main__":

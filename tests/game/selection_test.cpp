@@ -162,6 +162,29 @@ TEST(QuitPrompt, AButtonPressedWhileItAsksAndHeldPastNDoesNotPick) {
   EXPECT_EQ(rig.w.state.nextBook, 2) << "a click after the release picks";
 }
 
+// A pass that finds no input waits until something is due (at the board,
+// the clock's next rewrite, up to a second on). The pointer moved while the
+// prompt was up: the pass after N follows it, with no wait before it.
+TEST(QuitPrompt, APointerMovedWhileItAsksMovesTheCursorOnThePassAfterN) {
+  GameRig rig;
+  rig.newGame(fakes::orderWith({}));
+  GameState& g = rig.w.state;
+  const auto [column, row] = GameRig::nameCell(10);
+  // ESC and the motion in one read: the ESC is a key at once.
+  rig.then(keys::escape + fakes::pointerAt(column, row)).then("n");
+  rig.inspect([&] { EXPECT_EQ(g.cursorSlot, 10) << "at the first wait after N"; });
+  rig.w.terminal.idleReadsAdvanceClock = false;
+  rig.w.quietSeconds = 0.0;
+  const auto answer = rig.w.terminal.onIdleRead;
+  rig.w.terminal.onIdleRead = [&] {
+    // A read that does not wait is a pass going on: nobody types meanwhile.
+    if (rig.w.terminal.lastReadWait != 0) answer();
+  };
+  const double start = rig.w.clock.now;
+  EXPECT_FALSE(rig.play());
+  EXPECT_EQ(rig.w.clock.now, start) << "the clock never ran";
+}
+
 TEST(QuitPrompt, AnswerYesEndsTheProgram) {
   for (const char* yes : {"Y", "y"}) {
     GameRig rig;

@@ -162,6 +162,25 @@ TEST(MouseSlot, UnmovedCallsStillTrackTheButtons) {
   EXPECT_EQ(newlyPressed, 1) << "the release was seen by an unmoved call";
 }
 
+// Reading the console's pointer is a query: a read between two passes,
+// or a set position in the pass of a press, takes no press from the driver.
+TEST(MouseSlot, ReadingThePointerTakesNoPress) {
+  Driver d;
+  d.report(fakes::pointerAt(25, 2));
+  std::int16_t newlyPressed = 0;
+  ASSERT_EQ(d.slot(newlyPressed), 20);
+  for (int click = 1; click <= 2; ++click) {
+    d.report(fakes::pressAt(25, 2));
+    EXPECT_EQ(d.w.console.pointer().pressed, 1) << "click " << click;
+    d.w.mouse.setPointerPosition(200, 8);
+    EXPECT_EQ(d.slot(newlyPressed), 20) << "click " << click;
+    EXPECT_EQ(newlyPressed, 1) << "click " << click;
+    EXPECT_EQ(d.w.console.pointer().pressed, 0) << "click " << click << ": taken by the driver";
+    d.report(fakes::releaseAt(25, 2));
+    d.slot(newlyPressed);
+  }
+}
+
 TEST(MouseSlot, NotInUseTouchesNothing) {
   for (std::int16_t buttons : {std::int16_t{0}, std::int16_t{1}, std::int16_t{-1}}) {
     Driver d;

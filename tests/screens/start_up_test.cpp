@@ -292,41 +292,48 @@ TEST(Run, WiresTheGameToThePlatformAndSilencesTheTunesAtTheEnd) {
   EXPECT_EQ(terminal.restores, 1);
 }
 
-// Whether the output holds a window operation 8 (CSI 8 ; rows ; columns t).
-bool askedToResize(const std::string& output) {
-  for (std::size_t at = output.find("\x1b[8;"); at != std::string::npos;
-       at = output.find("\x1b[8;", at + 1)) {
-    const std::size_t end = output.find_first_not_of("0123456789;", at + 4);
-    if (end != std::string::npos && output[end] == 't') return true;
-  }
-  return false;
-}
-
 // The help screen, shown just before the program ends, needs no more of the
 // terminal than its rows and the one its cursor is left on: rows 1 to 22. It
 // shows in any terminal with those, asking none to grow.
+// The help needs rows 1 to 21 and row 22 for the cursor: a terminal with
+// them shows it whole, one with 80 columns and fewer rows the rows that fit
+// above a row for the shell, a narrower one the notice for 80 x 22 without
+// its ESC line. The program ends at once either way, asking nothing.
 TEST(StartUp, HelpShowsInAnyTerminalWithTheRowsItUses) {
+  enum class Shown { Whole, RowsThatFit, Notice };
   struct Case {
     console::TerminalSize size;
-    bool shown;
+    Shown shown;
   };
-  const Case cases[] = {{{25, 80}, true},  {{24, 80}, true},  {{22, 80}, true},
-                        {{24, 120}, true}, {{21, 80}, false}, {{30, 79}, false}};
+  const Case cases[] = {{{25, 80}, Shown::Whole},       {{24, 80}, Shown::Whole},
+                        {{22, 80}, Shown::Whole},       {{24, 120}, Shown::Whole},
+                        {{21, 80}, Shown::RowsThatFit}, {{30, 79}, Shown::Notice}};
   for (const Case& c : cases) {
     const std::string size = std::to_string(c.size.columns) + "x" + std::to_string(c.size.rows);
     fakes::ShownWorld w({"/H"});
     w.terminal.terminalSize = c.size;
     w.shown = fakes::MiniTerminal(c.size.rows, c.size.columns);
     EXPECT_EQ(w.runUntilEnd([&] { startUp(w.io); }), 0) << size;
-    EXPECT_EQ(askedToResize(w.terminal.output), !c.shown) << size;
-    if (!c.shown) continue;
+    EXPECT_FALSE(fakes::askedToResize(w.terminal.output)) << size;
     w.catchUp();
     EXPECT_TRUE(w.shown.faults.empty()) << size << ": " << w.shown.faults.front();
+    if (c.shown == Shown::Notice) {
+      EXPECT_EQ(trimmedRight(w.shownRow(1)), "Please make the window at least 80 x 22.") << size;
+      EXPECT_EQ(trimmedRight(w.shownRow(2)), "It is 79 x 30 now.") << size;
+      EXPECT_EQ(trimmedRight(w.shownRow(3)), "") << size << ": no ESC to press";
+      continue;
+    }
     EXPECT_EQ(trimmedRight(w.shownRow(1)), std::string(19, ' ') + "Quarndellix Sequence Game")
         << size;
-    EXPECT_EQ(trimmedRight(w.shownRow(21)), std::string(19, ' ') + "up to the erroneous entry.")
+    const int lastRow = c.shown == Shown::Whole ? 21 : c.size.rows - 1;
+    EXPECT_EQ(trimmedRight(w.shownRow(20)),
+              std::string(19, ' ') + "Also highlights books from the correct one")
         << size;
-    EXPECT_EQ(w.shown.row(), 22) << size;
+    if (lastRow == 21) {
+      EXPECT_EQ(trimmedRight(w.shownRow(21)), std::string(19, ' ') + "up to the erroneous entry.")
+          << size;
+    }
+    EXPECT_EQ(w.shown.row(), lastRow + 1) << size;
     EXPECT_EQ(w.shown.column(), 1) << size;
   }
 }

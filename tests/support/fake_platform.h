@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <string>
@@ -35,6 +36,17 @@ inline std::string rowText(const console::Screen& screen, int row, int column = 
 inline std::string trimmedRight(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
+}
+
+// Whether the output holds a window operation 8 (CSI 8 ; rows ; columns t),
+// the request to resize.
+inline bool askedToResize(std::string_view output) {
+  for (std::size_t at = output.find("\x1b[8;"); at != std::string_view::npos;
+       at = output.find("\x1b[8;", at + 1)) {
+    const std::size_t end = output.find_first_not_of("0123456789;", at + 4);
+    if (end != std::string_view::npos && output[end] == 't') return true;
+  }
+  return false;
 }
 
 class ManualClock : public console::TimeSource {
@@ -82,6 +94,11 @@ class FakeTerminal : public console::Terminal {
   console::TerminalSize size() override { return terminalSize; }
   bool utf8() const override { return utf8Locale; }
   bool canReportMouse() const override { return mouseReporting; }
+  console::TerminalQuirks quirks() const override { return terminalQuirks; }
+  bool takeAsDriverKey(char control) override {
+    driverKeys.push_back(control);
+    return driverTakesKeys;
+  }
   bool takeRepaintRequest() override { return std::exchange(repaintRequested, false); }
   void restore() override { ++restores; }
   [[noreturn]] void exitProcess(int status) override { throw ProgramEnded{status}; }
@@ -114,6 +131,11 @@ class FakeTerminal : public console::Terminal {
   bool mouseReporting = true;
   bool repaintRequested = false;
   console::TerminalSize terminalSize{};
+  console::TerminalQuirks terminalQuirks{};
+  // The control characters offered to the terminal driver's part, and
+  // whether it takes them (as the real one takes its interrupt character).
+  std::vector<char> driverKeys;
+  bool driverTakesKeys = false;
 
  private:
   double idleSeconds(int waitMilliseconds) const {

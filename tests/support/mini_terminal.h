@@ -4,7 +4,9 @@
 // would mean different things on different terminals: relative moves and
 // writes while a wrap is pending, a line feed that would scroll, a move
 // below the last row, control bytes written as text, sequences outside that
-// set. Cells start as '.' in default colours. Rows and columns are 1-based.
+// set. Cells start as '.' in default colours; the colours may be taken as
+// the Linux console takes them instead (Colours). Rows and columns are
+// 1-based.
 #pragma once
 
 #include <algorithm>
@@ -20,10 +22,19 @@ struct TermCell {
   int background = -1;  // ANSI 0-7, -1 default
 };
 
+// How the SGR colours combine: as xterm and nearly every terminal take
+// them, or as the Linux console does, where 90-97 set a colour and an
+// intensity bit besides, which 30-37 leave as it is and only 22 (or a reset)
+// clears: a normal colour written after a bright one shows bright there.
+enum class Colours { Xterm, LinuxConsole };
+
 class MiniTerminal {
  public:
-  MiniTerminal(int rows, int columns)
-      : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows * columns)) {}
+  MiniTerminal(int rows, int columns, Colours colours = Colours::Xterm)
+      : rows_(rows),
+        columns_(columns),
+        colours_(colours),
+        cells_(static_cast<std::size_t>(rows * columns)) {}
 
   void run(std::string_view bytes) {
     std::size_t i = 0;
@@ -174,16 +185,22 @@ class MiniTerminal {
         break;
       case 'm':
         for (int p : params) {
-          if (p <= 0)
+          if (p <= 0) {
             foreground_ = background_ = -1;
-          else if (p >= 30 && p <= 37)
-            foreground_ = p - 30;
-          else if (p >= 90 && p <= 97)
+            intense_ = false;
+          } else if (p == 22) {
+            intense_ = false;
+            if (foreground_ >= 0 && colours_ == Colours::LinuxConsole) foreground_ &= 7;
+          } else if (p >= 30 && p <= 37) {
+            foreground_ = p - 30 + (intense_ ? 8 : 0);
+          } else if (p >= 90 && p <= 97) {
             foreground_ = p - 90 + 8;
-          else if (p >= 40 && p <= 47)
+            intense_ = colours_ == Colours::LinuxConsole;
+          } else if (p >= 40 && p <= 47) {
             background_ = p - 40;
-          else
+          } else {
             faults.push_back("SGR " + std::to_string(p));
+          }
         }
         return j + 1;
       default:
@@ -195,6 +212,7 @@ class MiniTerminal {
 
   int rows_;
   int columns_;
+  Colours colours_;
   std::vector<TermCell> cells_;
   int row_ = 1;
   int column_ = 1;
@@ -202,6 +220,7 @@ class MiniTerminal {
   bool cursorShown_ = true;
   int foreground_ = -1;
   int background_ = -1;
+  bool intense_ = false;  // the Linux console's intensity bit
 };
 
 }  // namespace fakes

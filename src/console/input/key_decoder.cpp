@@ -7,10 +7,13 @@
 // (more bytes needed). Sequences covered: xterm's normal and application
 // cursor forms (CSI and SS3), its modifier forms (ESC [ 1 ; 5 A, ESC [ 5 ; 5 ~),
 // the VT220 editing keys, the Linux console's function keys (ESC [ [ A) and
-// rxvt's own forms (ESC [ 2 ^, ESC [ a, ESC O a), plus SGR 1006 and X10
+// rxvt's own forms (ESC [ 2 ^, ESC [ a, ESC O a), keys sent as their code
+// (the kitty keyboard protocol's CSI code ; modifiers u, xterm's
+// modifyOtherKeys CSI 27 ; modifiers ; code ~), plus SGR 1006 and X10
 // mouse reports; control strings are dropped to their end.
 #include "console/input/key_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -338,10 +341,126 @@ int parameterAt(const Parameters& p, std::size_t i, int fallback) {
   return i < p.values.size() && p.values[i] != 0 ? p.values[i] : fallback;
 }
 
+// A key sent as its code and modifiers, the way a terminal sends keys in
+// the kitty keyboard protocol, CSI code[:shifted[:base]] [; modifiers
+// [:event] [; text]] u, or with xterm's modifyOtherKeys, CSI 27 ;
+// modifiers ; code ~. A terminal another program left in either sends
+// ESC, Enter, the control keys and maybe every key so.
+struct CodedKey {
+  int code = 0;
+  int shifted = 0;         // the shifted key's code, when the terminal says it
+  unsigned modifiers = 0;  // xterm's bits: shift 1, alt 2, ctrl 4, meta 8 and more
+  int event = 1;           // 1 pressed, 2 repeated, 3 released
+};
+
+// The kitty form's fields, from the parameter bytes; nothing for a form
+// with a private marker (a reply to a query of the protocol's flags).
+std::optional<CodedKey> parseKittyKey(std::string_view bytes) {
+  if (bytes.empty() || bytes[0] < '0' || bytes[0] > ';') return std::nullopt;
+  std::array<std::array<int, 3>, 3> fields{};  // fields and their ':' parts
+  std::size_t field = 0;
+  std::size_t part = 0;
+  for (const char c : bytes) {
+    if (c == ';') {
+      if (++field == fields.size()) break;
+      part = 0;
+    } else if (c == ':') {
+      part = std::min(part + 1, fields[field].size() - 1);
+    } else if (c >= '0' && c <= '9') {
+      int& value = fields[field][part];
+      if (value < 0x110000) value = value * 10 + (c - '0');
+    } else {
+      return std::nullopt;
+    }
+  }
+  CodedKey key;
+  key.code = fields[0][0];
+  key.shifted = fields[0][1];
+  key.modifiers = modifierBits(fields[1][0]);
+  key.event = fields[1][1] == 0 ? 1 : fields[1][1];
+  return key;
+}
+
+// The kitty protocol's codes for the keypad's Enter and the Private Use
+// Area where its functional keys without a character begin.
+constexpr int kittyKeypadEnter = 57414;
+constexpr int kittyFunctionalKeys = 57344;
+
+// The key text of a coded key, as the key would be without the protocol; a
+// control character typed so is marked as one the terminal driver did not
+// see. Nothing for a release, or a key the PC would give no text.
+std::optional<InputEvent> codedKeyEvent(const CodedKey& key) {
+  constexpr unsigned lockBits = 64 | 128;  // Caps Lock and Num Lock
+  const unsigned modifiers = key.modifiers & ~lockBits;
+  if (key.event == 3) return std::nullopt;
+  const auto keyEvent = [](Text text, bool control) {
+    InputEvent event;
+    event.key = std::move(text);
+    event.controlSentCoded = control;
+    return std::optional(event);
+  };
+  switch (key.code) {
+    case 27:
+      return keyEvent(Text(1, escape), false);
+    case 13:
+    case kittyKeypadEnter:
+      return keyEvent(Text(1, keys::enter), false);
+    case 9:
+      if (modifiers & shiftBit) return keyEvent(scanCodeKey(keys::BackTab), false);
+      return keyEvent(Text(1, keys::tab), false);
+    case 8:
+    case 127:
+      return keyEvent(Text(1, keys::backspace), false);
+    default:
+      break;
+  }
+  if (key.code < ' ' || key.code >= kittyFunctionalKeys || (modifiers & ~(shiftBit | ctrlBit))) {
+    return std::nullopt;  // Alt, Super and the like: no key the game reads
+  }
+  if (modifiers & ctrlBit) {
+    // Ctrl with a letter or one of @ [ \ ] ^ _ is a control character, and
+    // Ctrl with SPACE the PC's Ctrl-2, as a terminal sends them without the
+    // protocol.
+    if (key.code == ' ' || key.code == '@' || key.code == '2') {
+      return keyEvent(scanCodeKey(keys::CtrlTwo), false);
+    }
+    const int upper = key.code >= 'a' && key.code <= 'z' ? key.code - 'a' + 'A' : key.code;
+    if (upper < '@' || upper > '_') return std::nullopt;
+    return keyEvent(Text(1, static_cast<char>(upper & 0x1F)), true);
+  }
+  int code = key.code;
+  if (modifiers & shiftBit) {
+    if (key.shifted != 0) {
+      code = key.shifted;
+    } else if (code >= 'a' && code <= 'z') {
+      code = code - 'a' + 'A';
+    } else if (code != ' ') {
+      return std::nullopt;  // which character Shift gives is the keyboard's
+    }
+  }
+  if (code < 0x80) return keyEvent(Text(1, static_cast<char>(code)), false);
+  const auto cp437 = cp437FromUnicode(static_cast<char32_t>(code));
+  if (!cp437) return std::nullopt;
+  return keyEvent(Text(1, static_cast<char>(*cp437)), false);
+}
+
 // A complete CSI sequence: parameter bytes, intermediates, final.
 std::optional<InputEvent> interpretCsi(std::string_view parameterBytes,
                                        std::string_view intermediates, char final) {
+  if (final == 'u' && intermediates.empty()) {
+    const auto key = parseKittyKey(parameterBytes);
+    return key ? codedKeyEvent(*key) : std::nullopt;
+  }
   const Parameters p = parseParameters(parameterBytes);
+  if (final == '~' && intermediates.empty() && p.prefix == 0 && p.values.size() == 3 &&
+      p.values[0] == 27) {
+    // xterm's modifyOtherKeys: CSI 27 ; modifiers ; code ~, the code the
+    // character the key gives, Shift included.
+    CodedKey key;
+    key.code = key.shifted = p.values[2];
+    key.modifiers = modifierBits(p.values[1]);
+    return codedKeyEvent(key);
+  }
   InputEvent event;
   if (p.prefix == '<') {
     if ((final == 'M' || final == 'm') && intermediates.empty() && p.values.size() == 3) {
@@ -544,27 +663,15 @@ Step parseOne(std::string_view bytes) {
 
 }  // namespace
 
-void KeyDecoder::feed(std::string_view bytes, double now) {
-  if (bytes.empty()) {
-    advance(now);
-    return;
-  }
-  // What was held may have run out of time before these bytes came.
-  if (holding() || skippingSequence_) advance(now);
-  append(bytes, now);
-}
-
 void KeyDecoder::feedWaiting(std::string_view bytes, double now) {
   if (bytes.empty()) {
     advance(now);
     return;
   }
-  append(bytes, now);
-}
-
-void KeyDecoder::append(std::string_view bytes, double now) {
   lastArrival_ = now;
   buffer_ += bytes;
+  // A byte gives one event at most: room made once, no event moved.
+  events_.reserve(events_.size() + buffer_.size());
   decode(now);
 }
 
@@ -580,14 +687,20 @@ void KeyDecoder::advance(double now) {
 }
 
 std::optional<InputEvent> KeyDecoder::next() {
-  if (events_.empty()) return std::nullopt;
-  InputEvent event = std::move(events_.front());
-  events_.pop_front();
+  if (!pending()) return std::nullopt;
+  std::optional<InputEvent> event(std::move(front()));
+  pop();
   return event;
 }
 
+void KeyDecoder::pop() {
+  if (++head_ < events_.size()) return;
+  events_.clear();
+  head_ = 0;
+}
+
 bool KeyDecoder::holding() const {
-  return !buffer_.empty() || string_ != ControlString::None;
+  return !buffer_.empty() || string_ != ControlString::None || skippingSequence_;
 }
 
 double KeyDecoder::holdDeadline() const {
@@ -643,6 +756,14 @@ void KeyDecoder::decode(double now) {
       }
       skippingSequence_ = false;
       if (isFinalByte(b) || cancelsSequence(b)) ++pos;
+      continue;
+    }
+    // The commonest input, and all of a pasted text but its line ends: a
+    // printable character is a key of its own.
+    if (const auto b = static_cast<unsigned char>(buffer_[pos]); b >= ' ' && b < 0x7F) {
+      events_.emplace_back().key.emplace(1, static_cast<char>(b));
+      carriageReturnAt_ = -1.0;
+      ++pos;
       continue;
     }
     const std::string_view rest = std::string_view(buffer_).substr(pos);

@@ -10,9 +10,12 @@
 // it. Once a sequence has begun (ESC [, ESC O, a UTF-8 lead byte), the rest
 // may take up to 500 ms to arrive, so that a sequence split across reads on a
 // slow link never turns into ESC and letters; an unfinished sequence still
-// short of its end after that is dropped whole. Those times run out only
-// while the terminal is seen to have nothing more: bytes found already
+// short of its end after that is dropped whole, and one too long for any key,
+// skipped as its bytes come, stops being skipped. Those times run out only
+// at a look that finds the terminal with nothing more (advance): bytes found
 // waiting (feedWaiting) continue what is held, however long it was held.
+// Whatever may take the next byte as its own counts as held (holding), so
+// that the caller always looks again by holdDeadline and the next key acts.
 //
 // Control strings (OSC, DCS, APC, PM, SOS: a terminal's replies to queries,
 // often to another program's, come late) go whole, whatever their length,
@@ -22,10 +25,10 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/text/text.h"
 
@@ -45,6 +48,10 @@ struct MouseEvent {
 struct InputEvent {
   std::optional<Text> key;
   std::optional<MouseEvent> mouse;
+  // The key is a control character that the terminal sent as a code (the
+  // kitty keyboard protocol, xterm's modifyOtherKeys): the terminal driver
+  // never saw it, so it raised no signal for it.
+  bool controlSentCoded = false;
 };
 
 class KeyDecoder {
@@ -54,16 +61,22 @@ class KeyDecoder {
   // An LF or NUL this soon after a CR is the second byte of the same Enter.
   static constexpr double enterPairSeconds = 0.005;
 
-  // Bytes that arrived at time `now` (seconds, any steady origin).
-  void feed(std::string_view bytes, double now);
-  // Bytes found waiting at time `now`, come at any moment since the last
-  // feed or advance: what is held takes them before its time can run out.
+  // Bytes found waiting at time `now` (seconds, any steady origin), come at
+  // any moment since the last look: what is held takes them before its time
+  // can run out. No bytes: the same as advance(now).
   void feedWaiting(std::string_view bytes, double now);
-  // Lets time pass with no new bytes: a lone ESC held long enough becomes a key.
+  // A look at time `now` that found nothing: what has been held past its
+  // time is given up (a lone ESC becomes a key, an unfinished sequence goes).
   void advance(double now);
-  // The next decoded event, in arrival order.
+  // The next decoded event, in arrival order, taken.
   std::optional<InputEvent> next();
-  // Whether bytes of an unfinished sequence are held back.
+  // Whether a decoded event waits to be taken; the oldest of them, which
+  // the caller may look at or move from before it takes it with pop().
+  bool pending() const { return head_ < events_.size(); }
+  InputEvent& front() { return events_[head_]; }
+  void pop();
+  // Whether bytes of an unfinished sequence are held back, or the rest of
+  // an overlong one is being skipped: the next bytes may be taken as theirs.
   bool holding() const;
   // When the held bytes will be given up (as ESC, or dropped) if nothing
   // more arrives; meaningful only while holding().
@@ -73,7 +86,6 @@ class KeyDecoder {
   // A control string (OSC, DCS, APC, PM, SOS) under way, dropped as it comes.
   enum class ControlString { None, Osc, Other };
 
-  void append(std::string_view bytes, double now);
   void decode(double now);
   std::size_t dropStringBytes(std::string_view bytes);
 
@@ -82,7 +94,10 @@ class KeyDecoder {
   bool skippingSequence_ = false;  // inside an overlong sequence, dropping to its end
   ControlString string_ = ControlString::None;
   double carriageReturnAt_ = -1.0;  // when the last byte, a CR, arrived; -1 otherwise
-  std::deque<InputEvent> events_;
+  // Decoded, oldest first, from head_ on: a vector that keeps its room
+  // once emptied, so that a flood of keys allocates nothing per key.
+  std::vector<InputEvent> events_;
+  std::size_t head_ = 0;
 };
 
 }  // namespace console

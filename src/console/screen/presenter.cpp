@@ -35,20 +35,22 @@ std::string sizeText(int columns, int rows) {
   return std::to_string(columns) + " x " + std::to_string(rows);
 }
 
-std::vector<NoticeParagraph> noticeParagraphs(TerminalSize size) {
+// The notice for a terminal of `size` that needs `rowsNeeded` rows and 80
+// columns; `leaving` when the program ends with it, which needs no ESC.
+std::vector<NoticeParagraph> noticeParagraphs(TerminalSize size, int rowsNeeded, bool leaving) {
   std::vector<NoticeParagraph> paragraphs = {
       {{"Please", "make", "the", "window", "at", "least",
-        sizeText(screenColumns, screenRows) + "."},
+        sizeText(screenColumns, rowsNeeded) + "."},
        1},
       {{"It", "is", sizeText(size.columns, size.rows), "now."}, 3},
   };
-  if (size.rows < screenRows) {
+  if (size.rows < rowsNeeded) {
     paragraphs.push_back(
-        {{"To", "get", std::to_string(screenRows), "rows,", "make", "the", "window", "taller",
+        {{"To", "get", std::to_string(rowsNeeded), "rows,", "make", "the", "window", "taller",
           "or,", "in", "tmux,", "turn", "its", "status", "line", "off."},
          leastKept});
   }
-  paragraphs.push_back({{"Press", "ESC", "to", "leave."}, 2});
+  if (!leaving) paragraphs.push_back({{"Press", "ESC", "to", "leave."}, 2});
   return paragraphs;
 }
 
@@ -73,8 +75,8 @@ std::vector<std::string> wrap(const std::vector<std::string>& words, int width) 
 // wrapped to the terminal's width, and as many of them as its rows take, the
 // least needed left out first. Nothing is written past the last column or
 // row, so that nothing wraps or scrolls.
-std::string tooSmallNotice(TerminalSize size) {
-  std::vector<NoticeParagraph> paragraphs = noticeParagraphs(size);
+std::string tooSmallNotice(TerminalSize size, int rowsNeeded = screenRows, bool leaving = false) {
+  std::vector<NoticeParagraph> paragraphs = noticeParagraphs(size, rowsNeeded, leaving);
   std::vector<std::vector<std::string>> wrapped;
   int rows = 0;
   for (const NoticeParagraph& paragraph : paragraphs) {
@@ -155,10 +157,13 @@ void Presenter::show(const Screen& screen, double now, int rowsNeeded) {
   if (terminal_.canReportMouse() && mouseReportingWanted_ != mouseReportingOn_) {
     bytes += mouseReportingWanted_ ? switchOn(mouseReporting) : switchOff(mouseReporting);
     mouseReportingOn_ = mouseReportingWanted_;
+  } else if (mouseReportingOn_ && motionRenewalWanted_) {
+    bytes += modeSequence(DecMode::MouseAnyMotion, true);
   }
+  motionRenewalWanted_ = false;
   const TerminalSize size = terminal_.size();
   if (size.rows < rowsNeeded || size.columns < screenColumns) {
-    if (firstPresent_) {
+    if (firstPresent_ && terminal_.quirks().growsOnRequest) {
       bytes += sizeRequest(size);
       sizeRequestEnds_ = now + sizeRequestSeconds;
     }
@@ -182,8 +187,7 @@ void Presenter::show(const Screen& screen, double now, int rowsNeeded) {
     if (shown_) {
       renderUpdate(*shown_, screen, settings, terminalState_, bytes);
     } else {
-      bytes += renderFrame(nullptr, screen, settings, terminalState_);
-      shown_ = screen;
+      renderRepaint(shown_.emplace(), screen, settings, terminalState_, bytes);
     }
     clearBeyond_ = false;
   }
@@ -206,19 +210,58 @@ void Presenter::show(const Screen& screen, double now, int rowsNeeded) {
 
 // The last screen stays on the terminal, so it needs only the rows down to
 // where the cursor is left, whatever the terminal's height: the help screen
-// shown before the program ends is seen in a terminal of 80x22. A notice
-// already up stays instead, as the answer the player saw.
+// shown before the program ends is seen whole in a terminal of 80x22. A
+// notice already up stays instead, as the answer the player saw.
 void Presenter::finish(Screen screen, double now) {
   screen.cursorShown = true;
   const int rowsUsed =
       std::max(std::min(lastRowWithText(screen) + 1, screenRows), screen.cursorRow);
-  show(screen, now, noticeShown_ ? screenRows : rowsUsed);
+  const TerminalSize size = terminal_.size();
+  int row = 0;
+  if (firstPresent_ && (size.rows < rowsUsed || size.columns < screenColumns)) {
+    row = showWhatFits(screen, size, rowsUsed);
+  } else {
+    show(screen, now, noticeShown_ ? screenRows : rowsUsed);
+    row = endRow(screen, hidden_);
+  }
   std::string bytes(resetAttributes);
   if (mouseReportingOn_) bytes += switchOff(mouseReporting);
   mouseReportingOn_ = false;
-  bytes += endPosition(endRow(screen, hidden_));
+  bytes += endPosition(row);
   bytes += modeSequence(DecMode::CursorVisible, true);
   terminal_.write(bytes);
+}
+
+// The program ends at its first present (the help screen, asked for or
+// shown for an option it does not know) in a terminal too small for that
+// screen: no request to grow, since nothing more is to come, and never a
+// blank terminal. With 80 columns, the rows that fit, above a row for the
+// shell; with fewer, the notice, without the ESC that the end makes
+// needless. The row to leave the cursor below.
+int Presenter::showWhatFits(const Screen& screen, TerminalSize size, int rowsNeeded) {
+  firstPresent_ = false;
+  std::string bytes;
+  if (size.columns < screenColumns || size.rows < 2) {
+    hidden_ = noticeShown_ = true;
+    bytes = tooSmallNotice(size, rowsNeeded, true);
+    terminal_.write(bytes);
+    return noticeRow;
+  }
+  // The rows from the terminal's last on are the screen's last row, which
+  // nothing is written on but the clearing.
+  Screen fitted = screen;
+  fitted.cursorShown = false;
+  for (int r = size.rows; r < screenRows; ++r) {
+    std::copy_n(&screen.at(screenRows, 1), screenColumns, &fitted.at(r, 1));
+  }
+  RenderSettings settings;
+  settings.utf8 = terminal_.utf8();
+  settings.clearBeyond = true;
+  settings.terminalRows = size.rows;
+  settings.terminalColumns = size.columns;
+  renderRepaint(shown_.emplace(), fitted, settings, terminalState_, bytes);
+  terminal_.write(bytes);
+  return std::min(lastRowWithText(fitted), size.rows - 1);
 }
 
 }  // namespace console

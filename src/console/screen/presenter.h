@@ -30,6 +30,9 @@ class Presenter {
   void screenCleared() { clearBeyond_ = true; }
   // Whether the terminal should report the mouse; applied at the next present.
   void setMouseReporting(bool on) { mouseReportingWanted_ = on; }
+  // Any-motion reporting switched on again at the next present, while the
+  // mouse is reported (TerminalQuirks::motionStopsAfterKeys).
+  void renewMotionReporting() { motionRenewalWanted_ = true; }
   // Whether the screen cannot be seen (too small, or waiting to be resized):
   // input typed meanwhile is not meant for it.
   bool screenHidden() const { return hidden_; }
@@ -43,7 +46,9 @@ class Presenter {
   // back, and the terminal's cursor is left at the start of the row below
   // the last row with any text. A terminal with fewer than 25 rows shows
   // the screen when it has all the rows down to there, unless the notice
-  // is up.
+  // is up; a program that ends at its first present in a terminal smaller
+  // than that shows the rows that fit, or in fewer than 80 columns the
+  // notice, without its ESC.
   void finish(Screen screen, double now);
 
   // How long a terminal asked to become 80x25 is given to do so.
@@ -52,6 +57,7 @@ class Presenter {
  private:
   // The present, for a terminal of at least 80 columns and rowsNeeded rows.
   void show(const Screen& screen, double now, int rowsNeeded);
+  int showWhatFits(const Screen& screen, TerminalSize size, int rowsNeeded);
   void forgetShown();
 
   Terminal& terminal_;
@@ -62,6 +68,7 @@ class Presenter {
 
   bool mouseReportingWanted_ = false;
   bool mouseReportingOn_ = false;
+  bool motionRenewalWanted_ = false;
 
   bool firstPresent_ = true;
   double sizeRequestEnds_ = 0.0;  // until when a size request is waited for

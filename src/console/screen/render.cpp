@@ -1,8 +1,10 @@
-// The diffing renderer. Walks the rows, writes only the cells that differ
-// from the last frame, and between two changed cells either moves the cursor
-// or rewrites the unchanged cells between them, whichever takes fewer bytes.
-// Colours go out as SGR only when the pen changes. Coordinates are 1-based
-// screen rows and columns, equal to the terminal's.
+// The diffing renderer. Walks the rows, writes only the cells that look
+// different from the last frame, and between two changed cells either moves
+// the cursor or rewrites the unchanged cells between them, whichever takes
+// fewer bytes. Colours go out as SGR only when the pen changes; a blank
+// shows only its background, so it is written in whatever foreground the
+// pen has, and a blank whose foreground alone changed is left as it is.
+// Coordinates are 1-based screen rows and columns, equal to the terminal's.
 //
 // It runs on nearly every poll, so the cost of each candidate move is worked
 // out from its digits and only the chosen one is written, and the bytes are
@@ -39,6 +41,30 @@ int foregroundCode(int pc) {
 }
 int backgroundCode(int pc) {
   return 40 + ansi(pc);
+}
+
+// The Linux console takes 90-97 as a colour and its intensity bit, and
+// 30-37 as a colour alone: a normal foreground after a bright one would
+// stay bright there. Normal intensity (22) goes first then, which every
+// other terminal takes as the bold it never had ended.
+bool dimsThePen(int foreground, int penForeground) {
+  return foreground < 8 && penForeground >= 8;
+}
+constexpr std::string_view normalIntensity = "22;";
+
+// A blank shows its background alone, except under a shown cursor, which
+// the VGA text mode and some terminals (VTE's block cursor) draw in the
+// cell's foreground.
+bool isBlank(const Cell& cell) {
+  return cell.character == ' ';
+}
+
+// Whether a cell the terminal shows looks like the one wanted; `exact` for
+// the cell under a shown cursor, where the foreground counts even for a
+// blank.
+bool looksLike(const Cell& shown, const Cell& wanted, bool exact) {
+  if (shown == wanted) return true;
+  return !exact && isBlank(shown) && isBlank(wanted) && shown.background == wanted.background;
 }
 
 int digitCount(int n) {
@@ -94,11 +120,19 @@ int paintedRows(const RenderSettings& settings) {
   return std::min(settings.terminalRows, screenRows);
 }
 
-// Everything put is in `out` once the writer is gone.
+// Everything put is in `out` once the writer is gone. Each cell written is
+// also recorded, as the terminal then shows it, in `keep` when given.
 class FrameWriter {
  public:
-  FrameWriter(const RenderSettings& settings, TerminalState& state, std::string& out)
-      : settings_(settings), state_(state), out_(out), glyphs_(glyphTable(settings.utf8)) {}
+  FrameWriter(const RenderSettings& settings, TerminalState& state, std::string& out,
+              const Screen& next, Screen* keep)
+      : settings_(settings),
+        state_(state),
+        out_(out),
+        glyphs_(glyphTable(settings.utf8)),
+        keep_(keep),
+        cursorRow_(next.cursorShown ? next.cursorRow : 0),
+        cursorColumn_(std::min(next.cursorColumn, screenColumns)) {}
   FrameWriter(const FrameWriter&) = delete;
   FrameWriter& operator=(const FrameWriter&) = delete;
   ~FrameWriter() { flush(); }
@@ -134,8 +168,9 @@ class FrameWriter {
     state_.foreground = state_.background = -1;
   }
 
-  // Writes the cells of one row that differ from `last` (all of them when
-  // there is no `last`). Unchanged blocks of cells are passed over as memory.
+  // Writes the cells of one row that look different from `last` (all of
+  // them when there is no `last`). Unchanged blocks of cells are passed over
+  // as memory.
   void writeRow(const Cell* last, const Screen& next, int row) {
     constexpr std::size_t block = 8;
     static_assert(screenColumns % block == 0);
@@ -143,8 +178,9 @@ class FrameWriter {
     for (std::size_t start = 0; start < screenColumns; start += block) {
       if (last && std::memcmp(last + start, cells + start, block * sizeof(Cell)) == 0) continue;
       for (std::size_t i = start; i < start + block; ++i) {
-        if (last && last[i] == cells[i]) continue;
-        reach(next, row, static_cast<int>(i) + 1);
+        const int column = static_cast<int>(i) + 1;
+        if (last && looksLike(last[i], cells[i], exactAt(row, column))) continue;
+        reach(next, row, column);
         writeCell(cells[i]);
       }
     }
@@ -185,12 +221,23 @@ class FrameWriter {
     int background = state_.background;
     for (int c = state_.column; c < column && bytes < limit; ++c) {
       const Cell& cell = next.at(row, c);
-      bytes += colourChangeLength(cell, foreground, background);
-      foreground = cell.foreground;
+      const bool newForeground = needsForeground(cell, foreground, exactAt(row, c));
+      bytes += colourChangeLength(cell, newForeground, foreground, background);
+      if (newForeground) foreground = cell.foreground;
       background = cell.background;
       bytes += static_cast<int>(glyphs_[cell.character].length);
     }
     return bytes;
+  }
+
+  // Whether the cell at (row, column) is under the cursor the frame shows.
+  bool exactAt(int row, int column) const { return row == cursorRow_ && column == cursorColumn_; }
+
+  // Whether writing the cell needs the pen's foreground changed: not for a
+  // blank away from the cursor, once the pen's foreground is known.
+  static bool needsForeground(const Cell& cell, int penForeground, bool exact) {
+    if (cell.foreground == penForeground) return false;
+    return exact || !isBlank(cell) || penForeground < 0;
   }
 
   void moveAbsolute(int row, int column) {
@@ -283,26 +330,34 @@ class FrameWriter {
     put(std::string_view(&final, 1));
   }
 
-  static int colourChangeLength(const Cell& cell, int foreground, int background) {
-    const bool newForeground = cell.foreground != foreground;
+  static int colourChangeLength(const Cell& cell, bool newForeground, int foreground,
+                                int background) {
     const bool newBackground = cell.background != background;
     if (!newForeground && !newBackground) return 0;
-    return 3 + (newForeground ? digitCount(foregroundCode(cell.foreground)) : 0) +
+    const bool dims = newForeground && dimsThePen(cell.foreground, foreground);
+    return 3 + (dims ? static_cast<int>(normalIntensity.size()) : 0) +
+           (newForeground ? digitCount(foregroundCode(cell.foreground)) : 0) +
            (newForeground && newBackground ? 1 : 0) +
            (newBackground ? digitCount(backgroundCode(cell.background)) : 0);
   }
 
   void writeCell(const Cell& cell) {
-    const bool newForeground = cell.foreground != state_.foreground;
+    const bool newForeground =
+        needsForeground(cell, state_.foreground, exactAt(state_.row, state_.column));
     const bool newBackground = cell.background != state_.background;
     if (newForeground || newBackground) {
       put("\x1b[");
+      if (newForeground && dimsThePen(cell.foreground, state_.foreground)) put(normalIntensity);
       if (newForeground) putNumber(foregroundCode(cell.foreground));
       if (newForeground && newBackground) put(";");
       if (newBackground) putNumber(backgroundCode(cell.background));
       put("m");
-      state_.foreground = cell.foreground;
+      if (newForeground) state_.foreground = cell.foreground;
       state_.background = cell.background;
+    }
+    if (keep_) {
+      keep_->at(state_.row, state_.column) =
+          Cell{cell.character, static_cast<std::uint8_t>(state_.foreground), cell.background};
     }
     // All four bytes are copied, a fixed size, and only `length` kept.
     const GlyphBytes& glyph = glyphs_[cell.character];
@@ -328,6 +383,10 @@ class FrameWriter {
   TerminalState& state_;
   std::string& out_;
   const GlyphTable& glyphs_;
+  Screen* keep_;
+  // Where the frame shows its cursor; row 0 when it is hidden.
+  int cursorRow_;
+  int cursorColumn_;
   // Bytes go to `out_` in runs from here: appending a byte or two at a time
   // to the string costs more than the work that chooses them.
   std::array<char, 512> buffer_{};
@@ -340,12 +399,12 @@ bool sameRow(const Screen& a, const Screen& b, int row) {
   return std::memcmp(&a.at(row, 1), &b.at(row, 1), sizeof(Cell) * screenColumns) == 0;
 }
 
-// Appends the bytes from `last` to `next`; when `keep` is given, each row
-// written is copied into it (`keep` may be `last` itself).
+// Appends the bytes from `last` to `next`; when `keep` is given, what the
+// terminal then shows is recorded in it (`keep` may be `last` itself).
 void paint(const Screen* last, const Screen& next, const RenderSettings& settings,
            TerminalState& state, std::string& out, Screen* keep) {
   const bool cursorVisibilityChanged = !last || last->cursorShown != next.cursorShown;
-  FrameWriter writer(settings, state, out);
+  FrameWriter writer(settings, state, out, next, keep);
   // Hidden first, so that the cursor never flickers across the cells drawn.
   if (cursorVisibilityChanged && !next.cursorShown) {
     writer.put(modeSequence(DecMode::CursorVisible, false));
@@ -355,7 +414,6 @@ void paint(const Screen* last, const Screen& next, const RenderSettings& setting
   for (int row = 1; row <= paintedRows(settings); ++row) {
     if (last && sameRow(*last, next, row)) continue;
     writer.writeRow(last ? &last->at(row, 1) : nullptr, next, row);
-    if (keep) std::copy_n(&next.at(row, 1), screenColumns, &keep->at(row, 1));
   }
   if (next.cursorShown) writer.placeCursor(next);
   if (cursorVisibilityChanged && next.cursorShown) {
@@ -380,6 +438,12 @@ std::string renderFrame(const Screen* last, const Screen& next, const RenderSett
 void renderUpdate(Screen& shown, const Screen& next, const RenderSettings& settings,
                   TerminalState& state, std::string& out) {
   paint(&shown, next, settings, state, out, &shown);
+}
+
+void renderRepaint(Screen& shown, const Screen& next, const RenderSettings& settings,
+                   TerminalState& state, std::string& out) {
+  shown = next;
+  paint(nullptr, next, settings, state, out, &shown);
 }
 
 }  // namespace console

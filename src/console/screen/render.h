@@ -1,6 +1,9 @@
 // Presenting the screen model: the bytes that bring a terminal showing one
 // frame to showing the next. The back end writes them in one call and keeps
-// `next` as the new `last`; renderUpdate does that keeping itself.
+// what the terminal then shows as the new `last`: a screen that looks like
+// `next`, though a blank may keep the foreground it was written in, since
+// a blank shows only its background (but under a shown cursor).
+// renderUpdate and renderRepaint do that keeping themselves.
 //
 // Coordinates are the screen's 1-based rows and columns, which are also the
 // terminal's: the 80x25 screen sits at the terminal's top-left.
@@ -37,9 +40,14 @@ struct TerminalState {
 std::string renderFrame(const Screen* last, const Screen& next, const RenderSettings& settings,
                         TerminalState& state);
 // Appends to `out` the bytes from `shown` to `next`, as renderFrame(&shown,
-// ...) would give them, and makes `shown` equal to `next` by copying only the
-// rows that changed.
+// ...) would give them, and makes `shown` what the terminal then shows by
+// recording only the cells written.
 void renderUpdate(Screen& shown, const Screen& next, const RenderSettings& settings,
                   TerminalState& state, std::string& out);
+// Appends to `out` the bytes that paint `next` whole on a terminal whose
+// contents are unknown, as renderFrame(nullptr, ...) would give them, and
+// makes `shown` what the terminal then shows.
+void renderRepaint(Screen& shown, const Screen& next, const RenderSettings& settings,
+                   TerminalState& state, std::string& out);
 
 }  // namespace console

@@ -14,6 +14,22 @@ struct TerminalSize {
   int columns = 80;
 };
 
+// What particular terminals need of the program besides the usual, as the
+// platform recognises them.
+struct TerminalQuirks {
+  // Konsole 22.12 takes xterm's request to grow (CSI 8 ; rows ; columns t)
+  // as a change of its line count alone: the terminal says 25 rows while
+  // its window shows 24, the top one out of sight. Where false, the
+  // request is not sent and a small terminal gets the notice at once.
+  bool growsOnRequest = true;
+  // mlterm 3.9 hides the pointer while keys are typed, and when the pointer
+  // moves again it stops asking for the motion events that any-motion
+  // reporting needs, until the next key: one motion report after each key,
+  // then none. Where true, any-motion reporting is switched on again after
+  // the first motion report after a key, which makes it ask for them anew.
+  bool motionStopsAfterKeys = false;
+};
+
 class Terminal {
  public:
   virtual ~Terminal() = default;
@@ -32,6 +48,13 @@ class Terminal {
   virtual bool utf8() const = 0;
   // Whether the terminal can report the mouse at all.
   virtual bool canReportMouse() const = 0;
+  virtual TerminalQuirks quirks() const { return {}; }
+  // A control character that the terminal sent as a code, which the
+  // terminal driver therefore did not see (InputEvent::controlSentCoded):
+  // where the driver would have taken it as its interrupt, quit or suspend
+  // character, does what the driver would (raises that signal) and says
+  // so; the key then goes, as the driver would not pass it on.
+  virtual bool takeAsDriverKey(char /*control*/) { return false; }
   // True once after the terminal lost what it showed (resumed after a stop,
   // resized): the next present repaints everything.
   virtual bool takeRepaintRequest() = 0;

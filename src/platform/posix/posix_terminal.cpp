@@ -92,9 +92,11 @@ constexpr std::int64_t signalWriteNanoseconds = 100'000'000;
 // the reset that follows is read as a sequence of its own.
 constexpr char cancelSequence = '\x18';
 
-// The most one read takes: a flood of input is given to the program in
-// pieces it can decode while it keeps reading.
-constexpr std::size_t maxReadBytes = 1 << 16;
+// The most one read takes: what the terminal driver holds at most (its
+// own buffer is 4 KB). A flood of input comes to the program a piece at a
+// time, each decoded and taken before the next is read, so that the piece
+// stays in the processor's cache while the terminal fills again.
+constexpr std::size_t readBytes = 4096;
 
 struct Shared {
   // Colours back to the terminal's own and every mode the program changes
@@ -349,6 +351,18 @@ sigset_t handledSignals() {
   return set;
 }
 
+// The terminals with quirks, known by what they put in the environment of
+// the programs they run. A terminal started from one inherits its variable
+// too: Konsole's then sends no request to grow (most terminals ignore it),
+// mlterm's switches a mouse mode on again now and then (to no effect).
+console::TerminalQuirks quirksOfTerminal(const char* term) {
+  console::TerminalQuirks quirks;
+  quirks.growsOnRequest = std::getenv("KONSOLE_VERSION") == nullptr;
+  quirks.motionStopsAfterKeys =
+      std::getenv("MLTERM") != nullptr || (term != nullptr && std::strncmp(term, "mlterm", 6) == 0);
+  return quirks;
+}
+
 bool localeIsUtf8() {
   const char* current = std::setlocale(LC_CTYPE, nullptr);
   const std::string previous = current ? current : "C";
@@ -376,6 +390,7 @@ PosixTerminal::PosixTerminal() {
   utf8_ = localeIsUtf8();
   const char* term = std::getenv("TERM");
   canReportMouse_ = term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+  quirks_ = quirksOfTerminal(term);
 
   // Raw input, but ISIG stays, so that Ctrl-C, Ctrl-\ and Ctrl-Z still raise
   // their signals. Output processing is left as it was.
@@ -452,19 +467,14 @@ std::string PosixTerminal::read(int waitMilliseconds) {
   // A poll cut short by the handler itself leaves its byte in the pipe too.
   if (ready < 0 || (p[1].revents & POLLIN)) drainWakePipe();
   if (ready <= 0 || p[0].revents == 0) return {};
-  // Raw mode reads return at once (VMIN 0, VTIME 0): the loop takes all
-  // that is there, so that a sequence cut by the read size stays whole.
-  std::string bytes;
-  char buffer[4096];
+  // Raw mode reads return at once (VMIN 0, VTIME 0). A sequence cut
+  // between two reads is joined again by the key decoder.
+  char buffer[readBytes];
   for (;;) {
     const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n > 0) {
-      bytes.append(buffer, static_cast<std::size_t>(n));
-      if (bytes.size() < maxReadBytes) continue;
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (bytes.empty() &&
-               ((n < 0 && errno == EIO) || (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)))) {
+    if (n > 0) return {buffer, static_cast<std::size_t>(n)};
+    if (n < 0 && errno == EINTR) continue;
+    if ((n < 0 && errno == EIO) || (p[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
       // The terminal hung up, whether or not a SIGHUP came with it: the
       // program ends as that signal would end it, or, with SIGHUP ignored,
       // with the status of a start without a terminal.
@@ -472,7 +482,7 @@ std::string PosixTerminal::read(int waitMilliseconds) {
       atExit();
       std::_Exit(noTerminalStatus);
     }
-    return bytes;
+    return {};
   }
 }
 
@@ -488,6 +498,20 @@ console::TerminalSize PosixTerminal::size() {
     }
   }
   return size_;
+}
+
+// As the driver does with its ISIG: the signal goes to the terminal's
+// foreground process group, which the program is in while it reads the
+// terminal; a signal the program was started with ignored stays ignored.
+bool PosixTerminal::takeAsDriverKey(char control) {
+  if (!(shared.raw.c_lflag & ISIG) || control == _POSIX_VDISABLE) return false;
+  const auto is = [&](int index) { return static_cast<char>(shared.raw.c_cc[index]) == control; };
+  const int signal = is(VINTR) ? SIGINT : is(VQUIT) ? SIGQUIT : is(VSUSP) ? SIGTSTP : 0;
+  if (signal == 0) return false;
+  // Without a foreground group to name, the program alone.
+  const pid_t group = ::tcgetpgrp(STDIN_FILENO);
+  if (group <= 0 || ::killpg(group, signal) != 0) (void)::raise(signal);
+  return true;
 }
 
 bool PosixTerminal::takeRepaintRequest() {

@@ -9,6 +9,9 @@
 // gone (the terminal hung up, with or without a SIGHUP) ends it as SIGHUP
 // would. SIGTSTP puts the terminal back and stops; SIGCONT takes raw mode
 // again, keeping what was typed, and asks for a repaint, as SIGWINCH does.
+// Ctrl-C, Ctrl-\ and Ctrl-Z from a terminal that sends them as codes (the
+// kitty keyboard protocol, xterm's modifyOtherKeys), which the terminal
+// driver cannot see, raise their signals here as the driver would.
 // SIGHUP, SIGINT, SIGQUIT and SIGTSTP, when the program starts with them
 // ignored, stay ignored; with SIGHUP ignored, input that is gone ends it
 // with status 1. The signals
@@ -39,6 +42,8 @@ class PosixTerminal final : public console::Terminal {
   console::TerminalSize size() override;
   bool utf8() const override { return utf8_; }
   bool canReportMouse() const override { return canReportMouse_; }
+  console::TerminalQuirks quirks() const override { return quirks_; }
+  bool takeAsDriverKey(char control) override;
   bool takeRepaintRequest() override;
   void restore() override;
   [[noreturn]] void exitProcess(int status) override;
@@ -46,6 +51,7 @@ class PosixTerminal final : public console::Terminal {
  private:
   bool utf8_ = false;
   bool canReportMouse_ = false;
+  console::TerminalQuirks quirks_;
   console::TerminalSize size_;
 };
 

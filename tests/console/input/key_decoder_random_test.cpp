@@ -1,10 +1,12 @@
 // The key decoder under random input, bounded so that it runs with the
 // tests: bytes drawn mostly from those that make up escape sequences, mouse
-// reports and UTF-8, in random reads at random times. Whatever comes in, the
-// decoder must give only well-formed key texts and sane mouse reports, hold
-// nothing once the line has been quiet, and not depend on how the bytes
-// were split into reads. fuzz/key_decoder_fuzz.cpp drives the same checks
-// without a bound.
+// reports and UTF-8, in random reads at random times, given to the decoder
+// as the console gives them (feedWaiting, and looks that find nothing).
+// Whatever comes in, the decoder must give only well-formed key texts and
+// sane mouse reports, take a key as a key whenever it says it holds
+// nothing, hold nothing once the line has been quiet, and not depend on how
+// the bytes were split into reads. fuzz/key_decoder_fuzz.cpp drives the
+// same checks without a bound.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -64,6 +66,18 @@ std::string describeAll(KeyDecoder& decoder, std::string& fault) {
   return out;
 }
 
+// Whether a key typed next would act at once: the console waits without a
+// limit when the decoder holds nothing, so nothing may take the key then.
+bool nextKeyActs(const KeyDecoder& decoder, double now) {
+  if (decoder.holding()) return true;
+  KeyDecoder copy = decoder;
+  while (copy.next()) {
+  }
+  copy.feedWaiting("g", now);
+  const auto event = copy.next();
+  return event && event->key == Text("g") && !copy.holding();
+}
+
 TEST(KeyDecoderRandom, GivesOnlyWellFormedEventsAndHoldsNothingAfterQuiet) {
   std::mt19937 random(20261222);
   for (int round = 0; round < 1500; ++round) {
@@ -74,9 +88,11 @@ TEST(KeyDecoderRandom, GivesOnlyWellFormedEventsAndHoldsNothingAfterQuiet) {
     for (int read = 0; read < 8; ++read) {
       const std::string bytes = randomInput(random);
       all += bytes;
-      decoder.feed(bytes, now);
+      decoder.feedWaiting(bytes, now);
+      if (!nextKeyActs(decoder, now) && fault.empty()) fault = "a key after a read is taken";
       now += static_cast<double>(random() % 700) / 1000.0;
       if (random() % 2 == 0) decoder.advance(now);
+      if (!nextKeyActs(decoder, now) && fault.empty()) fault = "a key after a look is taken";
       describeAll(decoder, fault);
     }
     decoder.advance(now + 1.0);
@@ -93,7 +109,7 @@ TEST(KeyDecoderRandom, DecodesTheSameHoweverTheBytesAreSplit) {
     for (int k = 0; k < 4; ++k) bytes += randomInput(random);
     std::string fault;
     KeyDecoder whole;
-    whole.feed(bytes, 0.0);
+    whole.feedWaiting(bytes, 0.0);
     whole.advance(10.0);
     const std::string expected = describeAll(whole, fault);
 
@@ -101,7 +117,7 @@ TEST(KeyDecoderRandom, DecodesTheSameHoweverTheBytesAreSplit) {
     std::string got;
     for (std::size_t at = 0; at < bytes.size();) {
       const std::size_t length = std::min<std::size_t>(1 + random() % 7, bytes.size() - at);
-      split.feed(std::string_view(bytes).substr(at, length), 0.0);
+      split.feedWaiting(std::string_view(bytes).substr(at, length), 0.0);
       got += describeAll(split, fault);
       at += length;
     }

@@ -78,10 +78,19 @@ std::string visible(std::string_view bytes) {
   return out;
 }
 
+// Bytes that arrive at `at` while the program waits for input, as the
+// console meets them: its wait ends then, a look that finds nothing lets
+// whatever was held past its time go (advance), and the bytes are read
+// (feedWaiting).
+void arrive(KeyDecoder& decoder, std::string_view bytes, double at) {
+  decoder.advance(at);
+  decoder.feedWaiting(bytes, at);
+}
+
 // All bytes in one read, then enough quiet time for any ESC to count alone.
 std::vector<std::string> decodeAtOnce(std::string_view bytes) {
   KeyDecoder decoder;
-  decoder.feed(bytes, 0.0);
+  decoder.feedWaiting(bytes, 0.0);
   decoder.advance(10.0);
   return drain(decoder);
 }
@@ -91,7 +100,7 @@ std::vector<std::string> decodeByteByByte(std::string_view bytes) {
   KeyDecoder decoder;
   double now = 0.0;
   for (char c : bytes) {
-    decoder.feed(std::string_view(&c, 1), now);
+    arrive(decoder, std::string_view(&c, 1), now);
     now += 0.001;
   }
   decoder.advance(now + 10.0);
@@ -255,6 +264,32 @@ const std::vector<Case>& cases() {
       {"string with no end", "\x1b]11;rgb:0/0/0", {}},
       // Several keys in one read.
       {"keys around an arrow", "a\x1b[Bb", {"'a'", scan(keys::Down), "'b'"}},
+      // Keys sent as a code and modifiers, by a terminal left in the kitty
+      // keyboard protocol (CSI code[:shifted] [; modifiers[:event] [; text]] u)
+      // or in xterm's modifyOtherKeys (CSI 27 ; modifiers ; code ~): the keys
+      // as without the protocol, and nothing for a key the PC has no text for.
+      {"kitty ESC, Enter, Tab, Backspace",
+       "\x1b[27u\x1b[13u\x1b[9u\x1b[127u",
+       {"#27", "#13", "#9", "#8"}},
+      {"kitty Shift-Tab and the keypad's Enter",
+       "\x1b[9;2u\x1b[57414u",
+       {scan(keys::BackTab), "#13"}},
+      {"kitty letters and SPACE, every key as a code",
+       "\x1b[121u\x1b[121;2u\x1b[110:78;2u\x1b[32u",
+       {"'y'", "'Y'", "'N'", "' '"}},
+      {"kitty key releases are no keys, repeats are", "\x1b[121;1:3u\x1b[121;1:2u", {"'y'"}},
+      {"kitty Ctrl-C, Ctrl-Z, Ctrl-\\", "\x1b[99;5u\x1b[122;5u\x1b[92;5u", {"#3", "#26", "#28"}},
+      {"kitty Ctrl-SPACE is the PC's Ctrl-2", "\x1b[32;5u", {scan(keys::CtrlTwo)}},
+      {"kitty Caps Lock and Num Lock change nothing", "\x1b[121;65u\x1b[121;129u", {"'y'", "'y'"}},
+      {"kitty associated text", "\x1b[121;1;121u", {"'y'"}},
+      {"kitty Alt-y, Super-y: no key", "\x1b[121;3u\x1b[121;9u", {}},
+      {"kitty Shift with a key of the keyboard's own shifting", "\x1b[49;2u", {}},
+      {"kitty Shift-1 as the terminal says it", "\x1b[49:33;2u", {"'!'"}},
+      {"kitty a functional key of its own", "\x1b[57376u", {}},
+      {"kitty a letter beyond ASCII", "\x1b[233u", {"#130"}},
+      {"kitty's reply to a flags query is no key", "\x1b[?1u", {}},
+      {"modifyOtherKeys Ctrl-C and Shift-Y", "\x1b[27;5;99~\x1b[27;2;89~", {"#3", "'Y'"}},
+      {"modifyOtherKeys ESC and Enter", "\x1b[27;1;27~\x1b[27;5;13~", {"#27", "#13"}},
       // Mouse reports: SGR 1006.
       {"SGR left press", "\x1b[<0;10;5M", {"press0@10,5"}},
       {"SGR left release", "\x1b[<0;10;5m", {"release0@10,5"}},
@@ -311,8 +346,8 @@ TEST(KeyDecoder, DecodesTheTableByteByByte) {
   }
 }
 
-// Input as a timeline: bytes arrive (feed) or time passes (advance), and the
-// events available after each step.
+// Input as a timeline: bytes arrive while the program waits (arrive) or a
+// look finds nothing (advance), and the events available after each step.
 struct Step {
   double at;
   std::string bytes;  // empty: only time passes
@@ -375,7 +410,7 @@ TEST(KeyDecoder, HonoursItsTimeouts) {
       if (step.bytes.empty()) {
         decoder.advance(step.at);
       } else {
-        decoder.feed(step.bytes, step.at);
+        arrive(decoder, step.bytes, step.at);
       }
       EXPECT_EQ(join(drain(decoder)), join(step.expected))
           << c.name << ": after t=" << step.at << " bytes " << visible(step.bytes);
@@ -385,8 +420,8 @@ TEST(KeyDecoder, HonoursItsTimeouts) {
 
 // A program busy past a hold's time finds the rest of the sequence already
 // waiting when it next reads: the hold takes it. Time gives a hold up only
-// at a look that finds nothing (feedWaiting of no bytes), or before bytes
-// said to have arrived after it (feed).
+// at a look that finds nothing (feedWaiting of no bytes), such as the look
+// that ends the wait before bytes that arrive after it (arrive).
 TEST(KeyDecoder, TakesBytesAlreadyWaitingBeforeAHoldRunsOut) {
   enum class How { Arrived, FoundWaiting };
   struct Look {
@@ -437,7 +472,7 @@ TEST(KeyDecoder, TakesBytesAlreadyWaitingBeforeAHoldRunsOut) {
     KeyDecoder decoder;
     for (const Look& look : c.looks) {
       if (look.how == How::Arrived) {
-        decoder.feed(look.bytes, look.at);
+        arrive(decoder, look.bytes, look.at);
       } else {
         decoder.feedWaiting(look.bytes, look.at);
       }
@@ -451,20 +486,78 @@ TEST(KeyDecoder, TakesBytesAlreadyWaitingBeforeAHoldRunsOut) {
 TEST(KeyDecoder, SaysWhenItHoldsBytesAndUntilWhen) {
   KeyDecoder decoder;
   EXPECT_FALSE(decoder.holding());
-  decoder.feed("\x1b", 2.0);
+  arrive(decoder, "\x1b", 2.0);
   EXPECT_TRUE(decoder.holding());
   EXPECT_DOUBLE_EQ(decoder.holdDeadline(), 2.0 + KeyDecoder::loneEscapeSeconds);
-  decoder.feed("[", 2.01);
+  arrive(decoder, "[", 2.01);
   EXPECT_TRUE(decoder.holding());
   EXPECT_DOUBLE_EQ(decoder.holdDeadline(), 2.01 + KeyDecoder::sequenceSeconds);
-  decoder.feed("B", 2.02);
+  arrive(decoder, "B", 2.02);
   EXPECT_FALSE(decoder.holding());
   EXPECT_EQ(join(drain(decoder)), "[" + scan(keys::Down) + "]");
 }
 
+// The console waits for input no longer than holdDeadline while the decoder
+// holds, and without a limit otherwise. So whatever would take the next
+// byte as its own must count as held, and a look at its deadline that finds
+// nothing ends it: the key typed after the quiet acts. A reply cut off
+// before its final byte leaves such a sequence behind.
+TEST(KeyDecoder, HoldsWhatWouldTakeTheNextKeyUntilItsDeadline) {
+  const std::string overlong = "\x1b[" + std::string(40, '1');
+  const struct {
+    const char* name;
+    std::vector<std::string> reads;  // a millisecond apart
+  } table[] = {
+      {"an overlong sequence in one read", {overlong}},
+      {"an overlong sequence, then more of it", {overlong, "2;3"}},
+      {"a 37-byte reply cut before its final byte", {"\x1b[?" + std::string(34, '6')}},
+      {"an overlong SS3 sequence", {"\x1bO" + std::string(40, '1')}},
+      {"a begun sequence", {"\x1b[1;"}},
+      {"a control string", {"\x1b]11;rgb:0/0"}},
+  };
+  for (const auto& c : table) {
+    KeyDecoder decoder;
+    double at = 0.0;
+    for (const std::string& bytes : c.reads) {
+      arrive(decoder, bytes, at);
+      at += 0.001;
+    }
+    const double lastAt = at - 0.001;
+    ASSERT_TRUE(decoder.holding()) << c.name;
+    EXPECT_DOUBLE_EQ(decoder.holdDeadline(), lastAt + KeyDecoder::sequenceSeconds) << c.name;
+    decoder.advance(decoder.holdDeadline() - 0.001);
+    EXPECT_TRUE(decoder.holding()) << c.name << ": given up before its deadline";
+    decoder.feedWaiting("", decoder.holdDeadline());
+    EXPECT_FALSE(decoder.holding()) << c.name << ": still held after its deadline";
+    arrive(decoder, "g", lastAt + 30.0);
+    EXPECT_EQ(join(drain(decoder)), "['g']") << c.name;
+  }
+}
+
+// A control character the terminal sent as a code never reached the
+// terminal driver, which raises the signals of Ctrl-C, Ctrl-\\ and Ctrl-Z:
+// the event says so. The same character as a byte came past the driver.
+TEST(KeyDecoder, MarksControlCharactersSentAsCodes) {
+  const struct {
+    const char* bytes;
+    bool coded;
+  } table[] = {
+      {"\x1b[99;5u", true}, {"\x1b[27;5;99~", true}, {"\x1b[122;5u", true},
+      {"\x03", false},      {"\x1b[121u", false},    {"\x1b[27u", false},
+  };
+  for (const auto& c : table) {
+    KeyDecoder decoder;
+    decoder.feedWaiting(c.bytes, 0.0);
+    decoder.advance(1.0);
+    const auto event = decoder.next();
+    ASSERT_TRUE(event && event->key) << visible(c.bytes);
+    EXPECT_EQ(event->controlSentCoded, c.coded) << visible(c.bytes);
+  }
+}
+
 TEST(KeyDecoder, ReturnsEachKeyOnce) {
   KeyDecoder decoder;
-  decoder.feed("\x1b[D", 0.0);
+  decoder.feedWaiting("\x1b[D", 0.0);
   EXPECT_EQ(join(drain(decoder)), "[" + scan(keys::Left) + "]");
   EXPECT_FALSE(decoder.next().has_value());
   decoder.advance(5.0);

@@ -4,6 +4,7 @@
 // interpreter. Rows and columns are 1-based.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -21,15 +22,24 @@ namespace {
 // PC colour number -> ANSI colour number (8-15 for bright foregrounds).
 constexpr int ansiOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// Whether a cell is under the cursor the screen shows.
+bool underCursor(const Screen& screen, int row, int column) {
+  return screen.cursorShown && row == screen.cursorRow &&
+         column == std::min(screen.cursorColumn, screenColumns);
+}
+
 // The first cell (or the cursor) where the terminal differs from the model,
-// or "" when it shows the model.
+// or "" when it shows the model. A blank shows its background alone: its
+// foreground counts only under a shown cursor.
 std::string firstDifference(const fakes::MiniTerminal& term, const Screen& screen) {
   for (int r = 1; r <= screenRows; ++r) {
     for (int c = 1; c <= screenColumns; ++c) {
       const Cell& want = screen.at(r, c);
       const fakes::TermCell& got = term.at(r, c);
       const int foreground = ansiOf[want.foreground & 7] + (want.foreground & 8);
-      if (got.glyph != cp437Glyph(want.character) || got.foreground != foreground ||
+      const bool foregroundShows = want.character != ' ' || underCursor(screen, r, c);
+      if (got.glyph != cp437Glyph(want.character) ||
+          (foregroundShows && got.foreground != foreground) ||
           got.background != ansiOf[want.background]) {
         return "cell " + std::to_string(r) + "," + std::to_string(c);
       }
@@ -103,6 +113,9 @@ TEST(PresentingChanges, EveryScreenOperationReachesTheTerminalAtTheNextPresent) 
   }
 }
 
+// renderUpdate writes what renderFrame would, and keeps a screen that looks
+// like the next one: the same cells, but for a blank away from the cursor,
+// which may keep the foreground it was shown in.
 TEST(PresentingChanges, RenderUpdateGivesRenderFramesBytesAndKeepsTheNextScreen) {
   std::mt19937 random(11);
   auto below = [&random](unsigned n) { return static_cast<int>(random() % n); };
@@ -130,7 +143,18 @@ TEST(PresentingChanges, RenderUpdateGivesRenderFramesBytesAndKeepsTheNextScreen)
     renderUpdate(kept, next, settings, byUpdate, got);
     const std::string context = "trial " + std::to_string(trial);
     EXPECT_EQ(got, "before" + want) << context;
-    EXPECT_TRUE(kept == next) << context;
+    for (int r = 1; r <= screenRows; ++r) {
+      for (int c = 1; c <= screenColumns; ++c) {
+        const Cell& k = kept.at(r, c);
+        const Cell& n = next.at(r, c);
+        const bool blankAlike = k.character == ' ' && n.character == ' ' &&
+                                k.background == n.background && !underCursor(next, r, c);
+        EXPECT_TRUE(k == n || blankAlike) << context << ": cell " << r << "," << c;
+      }
+    }
+    EXPECT_EQ(kept.cursorRow, next.cursorRow) << context;
+    EXPECT_EQ(kept.cursorColumn, next.cursorColumn) << context;
+    EXPECT_EQ(kept.cursorShown, next.cursorShown) << context;
     EXPECT_EQ(byUpdate.row, byFrame.row) << context;
     EXPECT_EQ(byUpdate.column, byFrame.column) << context;
     EXPECT_EQ(byUpdate.foreground, byFrame.foreground) << context;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,7 +26,9 @@ int ansiForeground(int pc) {
   return pc < 8 ? ansiOf[pc] : ansiOf[pc - 8] + 8;
 }
 
-// Every 80x25 cell as the terminal shows it, and the cursor.
+// Every 80x25 cell as the terminal shows it, and the cursor. A blank shows
+// its background alone, so its foreground counts only under a shown cursor
+// (which the VGA text mode and some terminals draw in it).
 void expectShows(const MiniTerminal& term, const Screen& screen, bool utf8,
                  const std::string& context) {
   int wrong = 0;
@@ -35,7 +38,11 @@ void expectShows(const MiniTerminal& term, const Screen& screen, bool utf8,
       const TermCell& got = term.at(r, c);
       const char32_t glyph = utf8 ? cp437Glyph(want.character)
                                   : static_cast<char32_t>(cp437AsciiStandIn(want.character));
-      if (got.glyph != glyph || got.foreground != ansiForeground(want.foreground) ||
+      const bool underCursor = screen.cursorShown && r == screen.cursorRow &&
+                               c == std::min(screen.cursorColumn, screenColumns);
+      const bool foregroundShows = want.character != ' ' || underCursor;
+      if (got.glyph != glyph ||
+          (foregroundShows && got.foreground != ansiForeground(want.foreground)) ||
           got.background != ansiOf[want.background]) {
         ++wrong;
         ADD_FAILURE() << context << ": cell " << r << "," << c << " shows U+" << std::hex
@@ -56,10 +63,15 @@ void expectShows(const MiniTerminal& term, const Screen& screen, bool utf8,
   EXPECT_TRUE(term.faults.empty()) << context << ": " << term.faults.front();
 }
 
+// A character code, a blank one time in three.
+std::uint8_t randomCharacter(std::mt19937& random) {
+  return static_cast<std::uint8_t>(random() % 3 == 0 ? ' ' : random() % 256);
+}
+
 Screen randomScreen(std::mt19937& random) {
   Screen screen;
   for (Cell& cell : screen.cells) {
-    cell.character = static_cast<std::uint8_t>(random() % 256);
+    cell.character = randomCharacter(random);
     cell.foreground = static_cast<std::uint8_t>(random() % 16);
     cell.background = static_cast<std::uint8_t>(random() % 8);
   }
@@ -79,7 +91,7 @@ void scribble(Screen& screen, std::mt19937& random) {
     const auto fg = static_cast<std::uint8_t>(random() % 16);
     const auto bg = static_cast<std::uint8_t>(random() % 8);
     for (int c = start; c < start + length && c <= screenColumns; ++c) {
-      screen.at(row, c) = Cell{static_cast<std::uint8_t>(random() % 256), fg, bg};
+      screen.at(row, c) = Cell{randomCharacter(random), fg, bg};
     }
   }
   if (random() % 3 == 0) {
@@ -93,7 +105,7 @@ TEST(Render, PaintsAWholeScreenOnAnUnknownTerminal) {
   for (bool utf8 : {true, false}) {
     std::mt19937 random(7);
     const Screen screen = randomScreen(random);
-    MiniTerminal term(25, 80);
+    MiniTerminal term(25, 80, fakes::Colours::LinuxConsole);
     RenderSettings settings;
     settings.utf8 = utf8;
     TerminalState unknown;
@@ -102,26 +114,86 @@ TEST(Render, PaintsAWholeScreenOnAnUnknownTerminal) {
   }
 }
 
-// A long sequence of frames, each presented as a diff of the one before with
-// the terminal state carried over, sometimes from scratch.
-TEST(Render, KeepsTheTerminalInStepOverManyFrames) {
-  for (unsigned seed : {1U, 2U, 3U}) {
-    std::mt19937 random(seed);
-    MiniTerminal term(25, 80);
-    RenderSettings settings;
-    TerminalState state;
-    Screen last = randomScreen(random);
-    term.run(renderFrame(nullptr, last, settings, state));
-    for (int frame = 0; frame < 300; ++frame) {
-      Screen next = last;
-      scribble(next, random);
-      const bool repaint = frame % 97 == 0;
-      term.run(renderFrame(repaint ? nullptr : &last, next, settings, state));
-      expectShows(term, next, true,
-                  "seed " + std::to_string(seed) + " frame " + std::to_string(frame));
-      if (HasFailure()) return;
-      last = next;
+// The screen the renderer keeps as shown, cell by cell as the terminal
+// shows it: foregrounds of blanks included.
+void expectKeptAsShown(const MiniTerminal& term, const Screen& kept, const std::string& context) {
+  for (int r = 1; r <= screenRows; ++r) {
+    for (int c = 1; c <= screenColumns; ++c) {
+      const Cell& cell = kept.at(r, c);
+      ASSERT_EQ(term.at(r, c).foreground, ansiForeground(cell.foreground))
+          << context << ": kept cell " << r << "," << c << " code " << int{cell.character};
     }
+  }
+}
+
+// A long sequence of frames, each presented as an update of what the
+// terminal shows, with the terminal state carried over, sometimes from
+// scratch: on xterm's colours and on the Linux console's, where a bright
+// foreground's intensity outlives a normal colour written after it.
+TEST(Render, KeepsTheTerminalInStepOverManyFrames) {
+  for (const auto colours : {fakes::Colours::Xterm, fakes::Colours::LinuxConsole}) {
+    for (unsigned seed : {1U, 2U, 3U}) {
+      std::mt19937 random(seed);
+      MiniTerminal term(25, 80, colours);
+      RenderSettings settings;
+      TerminalState state;
+      Screen last = randomScreen(random);
+      Screen shown;
+      std::string bytes;
+      renderRepaint(shown, last, settings, state, bytes);
+      term.run(bytes);
+      for (int frame = 0; frame < 300; ++frame) {
+        Screen next = last;
+        scribble(next, random);
+        bytes.clear();
+        if (frame % 97 == 0) {
+          renderRepaint(shown, next, settings, state, bytes);
+        } else {
+          renderUpdate(shown, next, settings, state, bytes);
+        }
+        term.run(bytes);
+        const std::string context =
+            std::string(colours == fakes::Colours::Xterm ? "xterm" : "Linux console") + " seed " +
+            std::to_string(seed) + " frame " + std::to_string(frame);
+        expectShows(term, next, true, context);
+        expectKeptAsShown(term, shown, context);
+        if (HasFailure()) return;
+        last = next;
+      }
+    }
+  }
+}
+
+// The bytes of the colour changes, pinned: a normal foreground after a
+// bright one resets the intensity first (22), which the Linux console needs
+// (30-37 leave its intensity bit as 90-97 set it) and every other terminal
+// takes as the end of a bold it never had; nothing else changes. A blank
+// takes the pen as it is.
+TEST(Render, ANormalForegroundAfterABrightOneResetsTheIntensity) {
+  struct Case {
+    const char* name;
+    std::vector<Cell> cells;  // written in a row from column 1, pen at 7 on 1
+    std::string bytes;
+  };
+  const std::vector<Case> table = {
+      {"bright white, then light grey", {{'A', 15, 1}, {'B', 7, 1}}, "\x1b[97mA\x1b[22;37mB"},
+      {"yellow, then green on black", {{'A', 14, 1}, {'B', 2, 0}}, "\x1b[93mA\x1b[22;32;40mB"},
+      {"light grey, then bright white", {{'A', 7, 1}, {'B', 15, 1}}, "A\x1b[97mB"},
+      {"bright to bright", {{'A', 15, 1}, {'B', 14, 1}}, "\x1b[97mA\x1b[93mB"},
+      {"normal to normal", {{'A', 1, 1}, {'B', 7, 1}}, "\x1b[34mA\x1b[37mB"},
+      {"a blank after bright white, then light grey",
+       {{'A', 15, 1}, {' ', 7, 1}, {'B', 7, 1}},
+       "\x1b[97mA \x1b[22;37mB"},
+  };
+  for (const Case& c : table) {
+    Screen last;
+    for (Cell& cell : last.cells) cell = Cell{'.', 7, 1};
+    Screen next = last;
+    for (std::size_t i = 0; i < c.cells.size(); ++i) {
+      next.at(1, static_cast<int>(i) + 1) = c.cells[i];
+    }
+    TerminalState state{1, 1, 7, 1};
+    EXPECT_EQ(renderFrame(&last, next, RenderSettings{}, state), c.bytes) << c.name;
   }
 }
 
