@@ -6,7 +6,7 @@
 // keys, but for the screen reader's copy of the screen.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { browserName, notInWebKit, openGame, row, servedInBrowser, settled, waitForScreen, waitForStartMenu } from './site.mjs';
+import { browserName, openGame, row, servedInBrowser, settled, waitForScreen, waitForStartMenu } from './site.mjs';
 import { startGame, waitForBoard } from './player.mjs';
 
 // Every keydown that reaches the window, where it came from, and whether
@@ -100,9 +100,7 @@ test('Alt+D on the start menu and on the board: the program runs on, with no pro
   await waitForScreen(page, (r) => row(r, 20).includes(QUIT_PROMPT), 'the quit prompt');
 });
 
-test('a click on the margin or the status line gives the terminal the keys; the Screen region is left alone', {
-  skip: notInWebKit('the WebDriver client of these tests has no locator.first() yet'),
-}, async () => {
+test('a click on the margin or the status line gives the terminal the keys; the Screen region is left alone', async () => {
   const { page } = session.browser;
   await openGame(page, session.server.url);
   await waitForStartMenu(page);

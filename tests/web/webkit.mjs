@@ -118,17 +118,28 @@ const errorWatch = `(function () {
 
 const pause = (ms) => new Promise((done) => setTimeout(done, ms));
 
+// The elements a selector finds, those with a text in theirs if hasText
+// names one (as playwright matches it: a part of the text, whitespace
+// collapsed, in any case), or (first()) the first of them.
 class Locator {
-  constructor(page, selector) {
+  constructor(page, selector, { hasText = null, ...unknown } = {}, firstOnly = false) {
+    if (Object.keys(unknown).length > 0) throw new Error(`WebKit locators take no ${Object.keys(unknown)}`);
+    if (hasText !== null && typeof hasText !== 'string') throw new Error('WebKit locators match hasText as a string');
     this.page = page;
     this.selector = selector;
+    this.hasText = hasText;
+    this.firstOnly = firstOnly;
   }
   run(fn, arg) {
-    return this.page.evaluate(([selector, source, arg]) => {
-      const elements = Array.from(document.querySelectorAll(selector));
+    return this.page.evaluate(([selector, hasText, firstOnly, source, arg]) => {
+      const normal = (text) => text.replace(/\s+/g, ' ').trim().toLowerCase();
+      const elements = Array.from(document.querySelectorAll(selector))
+        .filter((e) => hasText === null || normal(e.textContent).includes(normal(hasText)))
+        .slice(0, firstOnly ? 1 : undefined);
       return new Function(`return (${source})`)()(elements, arg);
-    }, [this.selector, fn.toString(), arg === undefined ? null : arg]);
+    }, [this.selector, this.hasText, this.firstOnly, fn.toString(), arg === undefined ? null : arg]);
   }
+  first() { return new Locator(this.page, this.selector, { hasText: this.hasText }, true); }
   count() { return this.run((elements) => elements.length); }
   boundingBox() {
     return this.run((elements) => {
@@ -148,6 +159,17 @@ class Locator {
       getComputedStyle(elements[0]).visibility === 'hidden');
   }
   evaluateAll(fn) { return this.run(fn); }
+  // An event of that type on the first element, as playwright makes it:
+  // bubbling, cancelable and composed, a MouseEvent for a mouse's type.
+  dispatchEvent(type, init = {}) {
+    return this.run((elements, [type, init]) => {
+      if (!elements[0]) throw new Error('no element to dispatch to');
+      const Type = /^(mouse|click$|dblclick$|contextmenu$)/.test(type) ? MouseEvent
+        : /^pointer/.test(type) ? PointerEvent : /^key/.test(type) ? KeyboardEvent
+          : /^(focus|blur)/.test(type) ? FocusEvent : Event;
+      elements[0].dispatchEvent(new Type(type, { bubbles: true, cancelable: true, composed: true, ...init }));
+    }, [type, init]);
+  }
   async waitFor({ state = 'visible', timeout = 30000 } = {}) {
     const until = Date.now() + timeout;
     while ((await this.isHidden()) !== (state === 'hidden')) {
@@ -285,7 +307,7 @@ class Page {
     this.pointer = { x, y };
   }
 
-  locator(selector) { return new Locator(this, selector); }
+  locator(selector, options) { return new Locator(this, selector, options); }
 
   // The window sized so that the viewport is width by height.
   setViewportSize({ width, height }) {
