@@ -56,6 +56,9 @@ export const onlyInChromium = (why) => (browserName !== 'chromium' ? `only in Ch
 const initScripts = path.join(mkdtempSync(path.join(tmpdir(), 'quarndellix-init-')), 'init.js');
 writeFileSync(initScripts, '');
 process.on('exit', () => rmSync(path.dirname(initScripts), { recursive: true, force: true }));
+// An HTML page as the tests' server sends it, for a test's own server.
+export const withInitScripts = (html) => Buffer.from(html.toString()
+  .replace('<head>', `<head><script>${readFileSync(initScripts, 'utf8')}</script>`));
 // For a test that needs a touch screen on a phone's viewport, which
 // playwright-core emulates in Chromium alone: the test's skip option, with why.
 export const needsTouch = browserName === 'chromium' ? false

@@ -9,7 +9,7 @@ import { createServer } from 'node:http';
 import { readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { START_MENU, eventually, notInFirefox, notInWebKit, openBrowser, openGame, root, row, site,
-  waitForScreen, waitForStartMenu, servedInBrowser } from './site.mjs';
+  waitForScreen, waitForStartMenu, servedInBrowser, withInitScripts } from './site.mjs';
 
 const helpRow = readFileSync(path.join(root, 'src/screens/help.cpp'), 'utf8')
   .match(/helpRows\{\s*"([^"]*)"/)[1];
@@ -137,6 +137,7 @@ function slowServer(piece, pause) {
       response.writeHead(404).end();
       return;
     }
+    if (name.endsWith('.html')) data = withInitScripts(data);
     response.writeHead(200, { 'Content-Type': TYPES[path.extname(name)] || 'application/octet-stream',
       'Content-Length': data.length, 'Cache-Control': 'no-store' });
     let at = 0;
@@ -155,9 +156,7 @@ function slowServer(piece, pause) {
   })));
 }
 
-test('on a slow network a loading message shows from the first paint, its bar moving, until the first screen', {
-  skip: notInWebKit('the page\'s state cannot yet be read back through WebDriver while it loads (cyclic structure)'),
-}, async () => {
+test('on a slow network a loading message shows from the first paint, its bar moving, until the first screen', async () => {
   // About 400 kB a second: the site's half a megabyte in over a second.
   const slow = await slowServer(8192, 20);
   const browser = await openBrowser({ serviceWorkers: 'block' });

@@ -12,7 +12,7 @@
 // an error is gathered by one of them. Coordinates are CSS pixels of the
 // viewport.
 import { execFileSync, spawn } from 'node:child_process';
-import { appendFileSync, writeFileSync } from 'node:fs';
+import { appendFileSync, readFileSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
 import { Builder, Key, Origin } from 'selenium-webdriver';
@@ -244,11 +244,15 @@ class Page {
     });
   }
 
+  // Resolves once fn(arg) holds in the page. Only whether it holds comes
+  // back: what it holds may be no value that WebDriver can carry (an object
+  // of the page's, with cycles), as playwright gives a handle of it.
   async waitForFunction(fn, arg, { timeout = 30000 } = {}) {
     const until = Date.now() + timeout;
     for (;;) {
-      const value = await this.evaluate(fn, arg);
-      if (value) return value;
+      const holds = await this.evaluate(async ([source, arg]) => Boolean(await (0, eval)(`(${source})`)(arg)),
+        [fn.toString(), arg]);
+      if (holds) return true;
       if (Date.now() > until) throw new Error(`waitForFunction timed out: ${fn}`);
       await pause(20);
     }
@@ -367,7 +371,11 @@ export async function launchWebKit({ viewport = { width: 1280, height: 720 }, en
     stops.push(driverProcess.stop);
     const url = `http://127.0.0.1:${port}`;
     await answering(url, driverProcess);
+    // A browser opened while another is open (a test's own beside its
+    // file's) has the scripts to itself until it is closed.
+    const othersScripts = readFileSync(initScripts, 'utf8');
     writeFileSync(initScripts, errorWatch);
+    stops.push(async () => writeFileSync(initScripts, othersScripts));
     const driver = await new Builder().usingServer(url)
       .withCapabilities({ 'webkitgtk:browserOptions': { binary: miniBrowserPath(), args: ['--automation'] } })
       .forBrowser('MiniBrowser').build();
@@ -379,7 +387,7 @@ export async function launchWebKit({ viewport = { width: 1280, height: 720 }, en
       pages: () => [context.page],
       on: () => {},
       newPage: async () => context.page,
-      close: async () => { await close(); writeFileSync(initScripts, ''); },
+      close,
     };
     context.page = new Page(context);
     await context.page.setViewportSize(viewport);
