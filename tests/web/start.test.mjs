@@ -199,8 +199,7 @@ test('on a slow network a loading message shows from the first paint, its bar mo
 });
 
 test('without JavaScript the page says the game needs it, and nothing says loading', {
-  skip: notInFirefox('playwright-core\'s WebDriver BiDi client does not turn its JavaScript off') ||
-    notInWebKit('WebKitWebDriver has no capability that turns JavaScript off'),
+  skip: notInFirefox('playwright-core\'s WebDriver BiDi client does not turn its JavaScript off'),
 }, async () => {
   const browser = await openBrowser({ javaScriptEnabled: false });
   try {

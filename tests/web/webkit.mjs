@@ -353,7 +353,12 @@ class Page {
 // The browser and all it runs on, started in turn; close() ends them in
 // the opposite order. initScripts is the file the tests' server injects;
 // env is added to the environment of the driver and so of the browser.
-export async function launchWebKit({ viewport = { width: 1280, height: 720 }, env = {} } = {}, initScripts) {
+// javaScriptEnabled false turns the page's JavaScript off as a user does:
+// WebKitWebDriver has no capability for it, but the MiniBrowser takes
+// each WebKit setting as an option (enable-javascript), and the driver's
+// own scripts still run.
+export async function launchWebKit({ viewport = { width: 1280, height: 720 }, env = {}, javaScriptEnabled = true } = {},
+  initScripts) {
   const stops = [];
   const close = async () => {
     while (stops.length > 0) await stops.pop()();
@@ -377,7 +382,8 @@ export async function launchWebKit({ viewport = { width: 1280, height: 720 }, en
     writeFileSync(initScripts, errorWatch);
     stops.push(async () => writeFileSync(initScripts, othersScripts));
     const driver = await new Builder().usingServer(url)
-      .withCapabilities({ 'webkitgtk:browserOptions': { binary: miniBrowserPath(), args: ['--automation'] } })
+      .withCapabilities({ 'webkitgtk:browserOptions': { binary: miniBrowserPath(),
+        args: ['--automation', ...(javaScriptEnabled ? [] : ['--enable-javascript=false'])] } })
       .forBrowser('MiniBrowser').build();
     stops.push(() => driver.quit().catch(() => {}));
     await driver.manage().setTimeouts({ script: 60000 });
