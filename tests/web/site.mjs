@@ -60,9 +60,13 @@ process.on('exit', () => rmSync(path.dirname(initScripts), { recursive: true, fo
 export const withInitScripts = (html) => Buffer.from(html.toString()
   .replace('<head>', `<head><script>${readFileSync(initScripts, 'utf8')}</script>`));
 // For a test that needs a touch screen on a phone's viewport, which
-// playwright-core emulates in Chromium alone: the test's skip option, with why.
-export const needsTouch = browserName === 'chromium' ? false
-  : `not in ${browserName}: playwright-core emulates no touch screen nor phone there`;
+// playwright-core emulates in Chromium alone (WebKitWebDriver plays a
+// touch as the mouse): the test's skip option, with why.
+export const needsTouch = {
+  chromium: false,
+  firefox: 'not in Firefox: playwright-core emulates no touch screen nor phone there',
+  webkit: 'not in WebKitGTK: WebKitWebDriver gives the page no touch screen, and plays a touch as the mouse',
+}[browserName];
 
 function launch(profile, options, name) {
   if (name === 'webkit') return launchWebKit(options, initScripts);
