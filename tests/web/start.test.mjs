@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
-import { START_MENU, eventually, notInFirefox, notInWebKit, openBrowser, openGame, root, row, site,
+import { START_MENU, eventually, notInFirefox, openBrowser, openGame, root, row, site,
   waitForScreen, waitForStartMenu, servedInBrowser, withInitScripts } from './site.mjs';
 
 const helpRow = readFileSync(path.join(root, 'src/screens/help.cpp'), 'utf8')
@@ -80,9 +80,7 @@ test('opened from a file, the page says why the game cannot run and how to play 
   assert.match(text, /http:\/\/127\.0\.0\.1:8000\//);
 });
 
-test('when the program does not load, the page says so to the player and why to the console', {
-  skip: notInWebKit('classic WebDriver cannot answer the page\'s requests in the server\'s stead'),
-}, async () => {
+test('when the program does not load, the page says so to the player and why to the console', async () => {
   const { page } = session.browser;
   const errorsBefore = session.browser.errors.length;
   const warnings = [];

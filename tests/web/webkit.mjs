@@ -9,8 +9,9 @@
 // page does what they ask of one over classic WebDriver. Init scripts go
 // into the HTML the tests' server sends (serve.py --inject), as WebDriver
 // has no way to run a script before a page's own; what a page reports as
-// an error is gathered by one of them. Coordinates are CSS pixels of the
-// viewport.
+// an error or a warning is gathered by one of them. Routes are answered by
+// the tests' server too (serve.py --answers), as WebDriver cannot see the
+// page's requests. Coordinates are CSS pixels of the viewport.
 import { execFileSync, spawn } from 'node:child_process';
 import { appendFileSync, readFileSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
@@ -105,14 +106,18 @@ const KEYS = {
 };
 
 // Collects what the page reports as an error, as playwright's console and
-// pageerror events do.
+// pageerror events do, and its console's warnings.
 const errorWatch = `(function () {
   const errors = [];
+  const warnings = [];
   window.quarndellixErrors = errors;
+  window.quarndellixWarnings = warnings;
   window.addEventListener('error', function (event) { errors.push(String(event.message)); });
   window.addEventListener('unhandledrejection', function (event) { errors.push(String(event.reason)); });
   const error = console.error;
   console.error = function () { errors.push(Array.from(arguments).join(' ')); return error.apply(console, arguments); };
+  const warn = console.warn;
+  console.warn = function () { warnings.push(Array.from(arguments).join(' ')); return warn.apply(console, arguments); };
 })();
 `;
 
@@ -140,6 +145,18 @@ class Locator {
     }, [this.selector, this.hasText, this.firstOnly, fn.toString(), arg === undefined ? null : arg]);
   }
   first() { return new Locator(this.page, this.selector, { hasText: this.hasText }, true); }
+  // The buttons in these elements whose text holds name.
+  getByRole(role, { name = null } = {}) {
+    if (role !== 'button') throw new Error(`WebKit locators find no ${role} by its role`);
+    return new Locator(this.page, `${this.selector} button`, { hasText: name });
+  }
+  // A click of the mouse in the middle of the first element, once it shows.
+  async click() {
+    await this.waitFor({ state: 'visible' });
+    await this.run((elements) => elements[0].scrollIntoView({ block: 'center', inline: 'center' }));
+    const box = await this.boundingBox();
+    await this.page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  }
   count() { return this.run((elements) => elements.length); }
   boundingBox() {
     return this.run((elements) => {
@@ -188,6 +205,7 @@ class Page {
     this.queue = Promise.resolve();
     this.pointer = { x: 0, y: 0 };
     this.address = 'about:blank';
+    this.consoleListeners = [];
     this.keyboard = { press: (key) => this.press(key) };
     this.mouse = {
       move: (x, y, options) => this.move(x, y, options),
@@ -208,13 +226,48 @@ class Page {
   }
 
   context() { return this.context_; }
-  on() {}  // errors are gathered by the page's own watch (errorWatch)
+  // The console's warnings go to the listeners of 'console', as messages
+  // of type 'warning'; errors are gathered into the context's errors
+  // instead, and no other event comes.
+  on(event, listener) {
+    if (event === 'console') this.consoleListeners.push(listener);
+  }
   addInitScript(fn) { return this.context_.addInitScript(fn); }
 
   async gatherErrors() {
-    const found = await this.driver.executeScript(
-      'return window.quarndellixErrors ? window.quarndellixErrors.splice(0) : [];');
-    this.context_.errors.push(...found);
+    const [errors, warnings] = await this.driver.executeScript(
+      'return [window.quarndellixErrors ? window.quarndellixErrors.splice(0) : [], ' +
+      'window.quarndellixWarnings ? window.quarndellixWarnings.splice(0) : []];');
+    this.context_.errors.push(...errors);
+    for (const text of warnings) {
+      for (const listener of this.consoleListeners) listener({ type: () => 'warning', text: () => text });
+    }
+  }
+
+  // A request for a file, '**/NAME', answered as answer(route) says: the
+  // answer is asked once, of a route that can fulfill with a status and no
+  // body or abort, and the tests' server gives it to every request for a
+  // file of that name until unroute.
+  async route(pattern, answer) {
+    const name = pattern.match(/^\*\*\/([^/*]+)$/)?.[1];
+    if (!name) throw new Error(`WebKit routes are '**/NAME', not ${pattern}`);
+    let given = null;
+    await answer({
+      fulfill: ({ status, body = '', ...rest }) => {
+        if (!Number.isInteger(status) || body !== '' || Object.keys(rest).length > 0) {
+          throw new Error('a WebKit route fulfills with a status alone');
+        }
+        given = `${name} ${status}`;
+      },
+      abort: () => { given = `${name} abort`; },
+    });
+    if (given === null) throw new Error(`the route of ${pattern} neither fulfilled nor aborted`);
+    this.context_.routes.set(pattern, given);
+    this.context_.writeAnswers();
+  }
+  async unroute(pattern) {
+    this.context_.routes.delete(pattern);
+    this.context_.writeAnswers();
   }
 
   goto(url) {
@@ -351,14 +404,17 @@ class Page {
 }
 
 // The browser and all it runs on, started in turn; close() ends them in
-// the opposite order. initScripts is the file the tests' server injects;
-// env is added to the environment of the driver and so of the browser.
+// the opposite order. initScripts is the file the tests' server injects,
+// answers the one it answers routed requests from; env is added to the
+// environment of the driver and so of the browser. serviceWorkers 'block'
+// has the tests' server refuse the page's service worker, which then
+// never runs.
 // javaScriptEnabled false turns the page's JavaScript off as a user does:
 // WebKitWebDriver has no capability for it, but the MiniBrowser takes
 // each WebKit setting as an option (enable-javascript), and the driver's
 // own scripts still run.
-export async function launchWebKit({ viewport = { width: 1280, height: 720 }, env = {}, javaScriptEnabled = true } = {},
-  initScripts) {
+export async function launchWebKit({ viewport = { width: 1280, height: 720 }, env = {}, javaScriptEnabled = true,
+  serviceWorkers = 'allow' } = {}, { initScripts, answers }) {
   const stops = [];
   const close = async () => {
     while (stops.length > 0) await stops.pop()();
@@ -377,10 +433,18 @@ export async function launchWebKit({ viewport = { width: 1280, height: 720 }, en
     const url = `http://127.0.0.1:${port}`;
     await answering(url, driverProcess);
     // A browser opened while another is open (a test's own beside its
-    // file's) has the scripts to itself until it is closed.
+    // file's) has the scripts and the answers to itself until it is closed.
     const othersScripts = readFileSync(initScripts, 'utf8');
+    const othersAnswers = readFileSync(answers, 'utf8');
+    stops.push(async () => {
+      writeFileSync(initScripts, othersScripts);
+      writeFileSync(answers, othersAnswers);
+    });
     writeFileSync(initScripts, errorWatch);
-    stops.push(async () => writeFileSync(initScripts, othersScripts));
+    const routes = new Map();
+    const writeAnswers = () => writeFileSync(answers, [...(serviceWorkers === 'block' ? ['service-worker.js 404'] : []),
+      ...routes.values()].map((line) => `${line}\n`).join(''));
+    writeAnswers();
     const driver = await new Builder().usingServer(url)
       .withCapabilities({ 'webkitgtk:browserOptions': { binary: miniBrowserPath(),
         args: ['--automation', ...(javaScriptEnabled ? [] : ['--enable-javascript=false'])] } })
@@ -388,7 +452,7 @@ export async function launchWebKit({ viewport = { width: 1280, height: 720 }, en
     stops.push(() => driver.quit().catch(() => {}));
     await driver.manage().setTimeouts({ script: 60000 });
     const context = {
-      driver, errors: [],
+      driver, errors: [], routes, writeAnswers,
       addInitScript: async (fn) => { appendFileSync(initScripts, `;(${fn})();\n`); },
       pages: () => [context.page],
       on: () => {},
