@@ -235,9 +235,17 @@ class Page {
   addInitScript(fn) { return this.context_.addInitScript(fn); }
 
   async gatherErrors() {
-    const [errors, warnings] = await this.driver.executeScript(
-      'return [window.quarndellixErrors ? window.quarndellixErrors.splice(0) : [], ' +
-      'window.quarndellixWarnings ? window.quarndellixWarnings.splice(0) : []];');
+    let errors, warnings;
+    try {
+      [errors, warnings] = await this.driver.executeScript(
+        'return [window.quarndellixErrors ? window.quarndellixErrors.splice(0) : [], ' +
+        'window.quarndellixWarnings ? window.quarndellixWarnings.splice(0) : []];');
+    } catch (error) {
+      // A key or a click that loads another page may unload this one while
+      // it is asked; what it said since it was last asked goes with it.
+      if (error.name === 'NoSuchFrameError') return;
+      throw error;
+    }
     this.context_.errors.push(...errors);
     for (const text of warnings) {
       for (const listener of this.consoleListeners) listener({ type: () => 'warning', text: () => text });
