@@ -43,6 +43,7 @@
         paragraph('The game could not be loaded. Check the connection, then try again.');
         const again = document.createElement('button');
         again.type = 'button';
+        again.tabIndex = 0;  // in the Tab order in Safari too, as index.html says
         again.textContent = 'Try again';
         again.addEventListener('click', function () { location.reload(); });
         notice.appendChild(again);

@@ -184,9 +184,12 @@
   // not read (Ctrl+L, F6, Alt with a letter). A terminal sends Alt with a
   // letter as ESC and the letter, which the game reads as those two keys;
   // the page knows the Alt key, so Alt+D never reaches the game at all.
+  // WebKitGTK names the key of Shift+Tab "Unidentified" (GTK calls it
+  // ISO_Left_Tab), so Tab is known by its key code too, as xterm.js knows it.
   terminal.attachCustomKeyEventHandler(function (event) {
     const ctrl = event.ctrlKey || event.metaKey;
-    return !((event.key === 'Tab' && !ctrl && !event.altKey) || event.key === 'F6' ||
+    const tab = event.key === 'Tab' || event.keyCode === 9;
+    return !((tab && !ctrl && !event.altKey) || event.key === 'F6' ||
       (ctrl && !event.altKey && /^l$/i.test(event.key)) ||
       (event.altKey && !ctrl && /^Key[A-Z]$/.test(event.code)));
   });

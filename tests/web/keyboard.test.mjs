@@ -6,7 +6,7 @@
 // keys, but for the screen reader's copy of the screen.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { notInWebKit, openGame, row, servedInBrowser, settled, waitForScreen, waitForStartMenu } from './site.mjs';
+import { browserName, openGame, row, servedInBrowser, settled, waitForScreen, waitForStartMenu } from './site.mjs';
 import { startGame, waitForBoard } from './player.mjs';
 
 // Every keydown that reaches the window, where it came from, and whether
@@ -25,19 +25,22 @@ const pushes = (page) => page.evaluate(() => window.Module.page.pushes);
 const TERMINAL = 'xterm-helper-textarea';
 const QUIT_PROMPT = 'Quitting already?';
 
-test('Tab and Shift+Tab move the focus out of the terminal and back; the game gets neither', {
-  skip: notInWebKit('Shift+Tab from the terminal reaches no control of the page there (under study)'),
-}, async () => {
+// Past the page's last control the focus goes to the browser's own (the
+// page's body has it meanwhile), and the next Tab brings it in again at the
+// page's first. The MiniBrowser, as WebKitWebDriver runs it, shows no
+// control of its own, so there it comes round at once.
+const roundTheBrowser = browserName === 'webkit' ? [] : [['Tab', (f) => f !== TERMINAL && f !== 'say-status']];
+
+test('Tab and Shift+Tab move the focus out of the terminal and back; the game gets neither', async () => {
   const { page } = session.browser;
   await openGame(page, session.server.url);
   await waitForStartMenu(page);
   const before = await pushes(page);
   assert.equal(await focused(page), TERMINAL);
-  // Out of the page past its last control, and in again at its first.
   const steps = [
     ['Shift+Tab', 'say-status'],
     ['Tab', TERMINAL],
-    ['Tab', (f) => f !== TERMINAL && f !== 'say-status'],
+    ...roundTheBrowser,
     ['Tab', 'say-status'],
     ['Tab', TERMINAL],
   ];
@@ -97,9 +100,7 @@ test('Alt+D on the start menu and on the board: the program runs on, with no pro
   await waitForScreen(page, (r) => row(r, 20).includes(QUIT_PROMPT), 'the quit prompt');
 });
 
-test('a click on the margin or the status line gives the terminal the keys; the Screen region is left alone', {
-  skip: notInWebKit('the WebDriver client of these tests has no locator.first() yet'),
-}, async () => {
+test('a click on the margin or the status line gives the terminal the keys; the Screen region is left alone', async () => {
   const { page } = session.browser;
   await openGame(page, session.server.url);
   await waitForStartMenu(page);

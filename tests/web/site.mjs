@@ -50,19 +50,29 @@ export const notInWebKit = (why) => (browserName === 'webkit' ? `not in WebKitGT
 // For a test that runs in Chromium alone.
 export const onlyInChromium = (why) => (browserName !== 'chromium' ? `only in Chromium: ${why}` : false);
 
-// The scripts the tests' server puts at the top of every page it sends, for
-// the browsers whose driver cannot add them (WebKitGTK's): one file a test
-// process.
-const initScripts = path.join(mkdtempSync(path.join(tmpdir(), 'quarndellix-init-')), 'init.js');
+// For the browsers whose driver cannot do it (WebKitGTK's), the tests'
+// server puts init scripts at the top of every page it sends, and answers
+// routed requests in the browser's stead: a file of each a test process.
+const served = mkdtempSync(path.join(tmpdir(), 'quarndellix-served-'));
+const initScripts = path.join(served, 'init.js');
+const answers = path.join(served, 'answers');
 writeFileSync(initScripts, '');
-process.on('exit', () => rmSync(path.dirname(initScripts), { recursive: true, force: true }));
+writeFileSync(answers, '');
+process.on('exit', () => rmSync(served, { recursive: true, force: true }));
+// An HTML page as the tests' server sends it, for a test's own server.
+export const withInitScripts = (html) => Buffer.from(html.toString()
+  .replace('<head>', `<head><script>${readFileSync(initScripts, 'utf8')}</script>`));
 // For a test that needs a touch screen on a phone's viewport, which
-// playwright-core emulates in Chromium alone: the test's skip option, with why.
-export const needsTouch = browserName === 'chromium' ? false
-  : `not in ${browserName}: playwright-core emulates no touch screen nor phone there`;
+// playwright-core emulates in Chromium alone (WebKitWebDriver plays a
+// touch as the mouse): the test's skip option, with why.
+export const needsTouch = {
+  chromium: false,
+  firefox: 'not in Firefox: playwright-core emulates no touch screen nor phone there',
+  webkit: 'not in WebKitGTK: WebKitWebDriver gives the page no touch screen, and plays a touch as the mouse',
+}[browserName];
 
 function launch(profile, options, name) {
-  if (name === 'webkit') return launchWebKit(options, initScripts);
+  if (name === 'webkit') return launchWebKit(options, { initScripts, answers });
   if (name === 'firefox') {
     return firefox.launchPersistentContext(profile, {
       channel: 'moz-firefox', executablePath: commandPath('firefox-esr'), headless: true, ...options,
@@ -78,7 +88,7 @@ function launch(profile, options, name) {
 export function startServer(directory = site) {
   return new Promise((resolve, reject) => {
     const server = spawn('python3', ['-u', path.join(here, 'serve.py'), '--inject', initScripts,
-      directory], { stdio: ['ignore', 'pipe', 'pipe'] });
+      '--answers', answers, directory], { stdio: ['ignore', 'pipe', 'pipe'] });
     let said = '';
     const onOutput = (chunk) => {
       said += chunk;

@@ -8,8 +8,8 @@ import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
-import { START_MENU, eventually, notInFirefox, notInWebKit, openBrowser, openGame, root, row, site,
-  waitForScreen, waitForStartMenu, servedInBrowser } from './site.mjs';
+import { START_MENU, eventually, notInFirefox, openBrowser, openGame, root, row, site,
+  waitForScreen, waitForStartMenu, servedInBrowser, withInitScripts } from './site.mjs';
 
 const helpRow = readFileSync(path.join(root, 'src/screens/help.cpp'), 'utf8')
   .match(/helpRows\{\s*"([^"]*)"/)[1];
@@ -80,9 +80,7 @@ test('opened from a file, the page says why the game cannot run and how to play 
   assert.match(text, /http:\/\/127\.0\.0\.1:8000\//);
 });
 
-test('when the program does not load, the page says so to the player and why to the console', {
-  skip: notInWebKit('classic WebDriver cannot answer the page\'s requests in the server\'s stead'),
-}, async () => {
+test('when the program does not load, the page says so to the player and why to the console', async () => {
   const { page } = session.browser;
   const errorsBefore = session.browser.errors.length;
   const warnings = [];
@@ -137,6 +135,7 @@ function slowServer(piece, pause) {
       response.writeHead(404).end();
       return;
     }
+    if (name.endsWith('.html')) data = withInitScripts(data);
     response.writeHead(200, { 'Content-Type': TYPES[path.extname(name)] || 'application/octet-stream',
       'Content-Length': data.length, 'Cache-Control': 'no-store' });
     let at = 0;
@@ -155,9 +154,7 @@ function slowServer(piece, pause) {
   })));
 }
 
-test('on a slow network a loading message shows from the first paint, its bar moving, until the first screen', {
-  skip: notInWebKit('the page\'s state cannot yet be read back through WebDriver while it loads (cyclic structure)'),
-}, async () => {
+test('on a slow network a loading message shows from the first paint, its bar moving, until the first screen', async () => {
   // About 400 kB a second: the site's half a megabyte in over a second.
   const slow = await slowServer(8192, 20);
   const browser = await openBrowser({ serviceWorkers: 'block' });
@@ -200,8 +197,7 @@ test('on a slow network a loading message shows from the first paint, its bar mo
 });
 
 test('without JavaScript the page says the game needs it, and nothing says loading', {
-  skip: notInFirefox('playwright-core\'s WebDriver BiDi client does not turn its JavaScript off') ||
-    notInWebKit('WebKitWebDriver has no capability that turns JavaScript off'),
+  skip: notInFirefox('playwright-core\'s WebDriver BiDi client does not turn its JavaScript off'),
 }, async () => {
   const browser = await openBrowser({ javaScriptEnabled: false });
   try {

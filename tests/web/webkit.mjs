@@ -9,10 +9,11 @@
 // page does what they ask of one over classic WebDriver. Init scripts go
 // into the HTML the tests' server sends (serve.py --inject), as WebDriver
 // has no way to run a script before a page's own; what a page reports as
-// an error is gathered by one of them. Coordinates are CSS pixels of the
-// viewport.
+// an error or a warning is gathered by one of them. Routes are answered by
+// the tests' server too (serve.py --answers), as WebDriver cannot see the
+// page's requests. Coordinates are CSS pixels of the viewport.
 import { execFileSync, spawn } from 'node:child_process';
-import { appendFileSync, writeFileSync } from 'node:fs';
+import { appendFileSync, readFileSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
 import { Builder, Key, Origin } from 'selenium-webdriver';
@@ -105,29 +106,56 @@ const KEYS = {
 };
 
 // Collects what the page reports as an error, as playwright's console and
-// pageerror events do.
+// pageerror events do, and its console's warnings.
 const errorWatch = `(function () {
   const errors = [];
+  const warnings = [];
   window.quarndellixErrors = errors;
+  window.quarndellixWarnings = warnings;
   window.addEventListener('error', function (event) { errors.push(String(event.message)); });
   window.addEventListener('unhandledrejection', function (event) { errors.push(String(event.reason)); });
   const error = console.error;
   console.error = function () { errors.push(Array.from(arguments).join(' ')); return error.apply(console, arguments); };
+  const warn = console.warn;
+  console.warn = function () { warnings.push(Array.from(arguments).join(' ')); return warn.apply(console, arguments); };
 })();
 `;
 
 const pause = (ms) => new Promise((done) => setTimeout(done, ms));
 
+// The elements a selector finds, those with a text in theirs if hasText
+// names one (as playwright matches it: a part of the text, whitespace
+// collapsed, in any case), or (first()) the first of them.
 class Locator {
-  constructor(page, selector) {
+  constructor(page, selector, { hasText = null, ...unknown } = {}, firstOnly = false) {
+    if (Object.keys(unknown).length > 0) throw new Error(`WebKit locators take no ${Object.keys(unknown)}`);
+    if (hasText !== null && typeof hasText !== 'string') throw new Error('WebKit locators match hasText as a string');
     this.page = page;
     this.selector = selector;
+    this.hasText = hasText;
+    this.firstOnly = firstOnly;
   }
   run(fn, arg) {
-    return this.page.evaluate(([selector, source, arg]) => {
-      const elements = Array.from(document.querySelectorAll(selector));
+    return this.page.evaluate(([selector, hasText, firstOnly, source, arg]) => {
+      const normal = (text) => text.replace(/\s+/g, ' ').trim().toLowerCase();
+      const elements = Array.from(document.querySelectorAll(selector))
+        .filter((e) => hasText === null || normal(e.textContent).includes(normal(hasText)))
+        .slice(0, firstOnly ? 1 : undefined);
       return new Function(`return (${source})`)()(elements, arg);
-    }, [this.selector, fn.toString(), arg === undefined ? null : arg]);
+    }, [this.selector, this.hasText, this.firstOnly, fn.toString(), arg === undefined ? null : arg]);
+  }
+  first() { return new Locator(this.page, this.selector, { hasText: this.hasText }, true); }
+  // The buttons in these elements whose text holds name.
+  getByRole(role, { name = null } = {}) {
+    if (role !== 'button') throw new Error(`WebKit locators find no ${role} by its role`);
+    return new Locator(this.page, `${this.selector} button`, { hasText: name });
+  }
+  // A click of the mouse in the middle of the first element, once it shows.
+  async click() {
+    await this.waitFor({ state: 'visible' });
+    await this.run((elements) => elements[0].scrollIntoView({ block: 'center', inline: 'center' }));
+    const box = await this.boundingBox();
+    await this.page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
   }
   count() { return this.run((elements) => elements.length); }
   boundingBox() {
@@ -148,6 +176,17 @@ class Locator {
       getComputedStyle(elements[0]).visibility === 'hidden');
   }
   evaluateAll(fn) { return this.run(fn); }
+  // An event of that type on the first element, as playwright makes it:
+  // bubbling, cancelable and composed, a MouseEvent for a mouse's type.
+  dispatchEvent(type, init = {}) {
+    return this.run((elements, [type, init]) => {
+      if (!elements[0]) throw new Error('no element to dispatch to');
+      const Type = /^(mouse|click$|dblclick$|contextmenu$)/.test(type) ? MouseEvent
+        : /^pointer/.test(type) ? PointerEvent : /^key/.test(type) ? KeyboardEvent
+          : /^(focus|blur)/.test(type) ? FocusEvent : Event;
+      elements[0].dispatchEvent(new Type(type, { bubbles: true, cancelable: true, composed: true, ...init }));
+    }, [type, init]);
+  }
   async waitFor({ state = 'visible', timeout = 30000 } = {}) {
     const until = Date.now() + timeout;
     while ((await this.isHidden()) !== (state === 'hidden')) {
@@ -166,6 +205,7 @@ class Page {
     this.queue = Promise.resolve();
     this.pointer = { x: 0, y: 0 };
     this.address = 'about:blank';
+    this.consoleListeners = [];
     this.keyboard = { press: (key) => this.press(key) };
     this.mouse = {
       move: (x, y, options) => this.move(x, y, options),
@@ -186,13 +226,56 @@ class Page {
   }
 
   context() { return this.context_; }
-  on() {}  // errors are gathered by the page's own watch (errorWatch)
+  // The console's warnings go to the listeners of 'console', as messages
+  // of type 'warning'; errors are gathered into the context's errors
+  // instead, and no other event comes.
+  on(event, listener) {
+    if (event === 'console') this.consoleListeners.push(listener);
+  }
   addInitScript(fn) { return this.context_.addInitScript(fn); }
 
   async gatherErrors() {
-    const found = await this.driver.executeScript(
-      'return window.quarndellixErrors ? window.quarndellixErrors.splice(0) : [];');
-    this.context_.errors.push(...found);
+    let errors, warnings;
+    try {
+      [errors, warnings] = await this.driver.executeScript(
+        'return [window.quarndellixErrors ? window.quarndellixErrors.splice(0) : [], ' +
+        'window.quarndellixWarnings ? window.quarndellixWarnings.splice(0) : []];');
+    } catch (error) {
+      // A key or a click that loads another page may unload this one while
+      // it is asked; what it said since it was last asked goes with it.
+      if (error.name === 'NoSuchFrameError') return;
+      throw error;
+    }
+    this.context_.errors.push(...errors);
+    for (const text of warnings) {
+      for (const listener of this.consoleListeners) listener({ type: () => 'warning', text: () => text });
+    }
+  }
+
+  // A request for a file, '**/NAME', answered as answer(route) says: the
+  // answer is asked once, of a route that can fulfill with a status and no
+  // body or abort, and the tests' server gives it to every request for a
+  // file of that name until unroute.
+  async route(pattern, answer) {
+    const name = pattern.match(/^\*\*\/([^/*]+)$/)?.[1];
+    if (!name) throw new Error(`WebKit routes are '**/NAME', not ${pattern}`);
+    let given = null;
+    await answer({
+      fulfill: ({ status, body = '', ...rest }) => {
+        if (!Number.isInteger(status) || body !== '' || Object.keys(rest).length > 0) {
+          throw new Error('a WebKit route fulfills with a status alone');
+        }
+        given = `${name} ${status}`;
+      },
+      abort: () => { given = `${name} abort`; },
+    });
+    if (given === null) throw new Error(`the route of ${pattern} neither fulfilled nor aborted`);
+    this.context_.routes.set(pattern, given);
+    this.context_.writeAnswers();
+  }
+  async unroute(pattern) {
+    this.context_.routes.delete(pattern);
+    this.context_.writeAnswers();
   }
 
   goto(url) {
@@ -222,11 +305,15 @@ class Page {
     });
   }
 
+  // Resolves once fn(arg) holds in the page. Only whether it holds comes
+  // back: what it holds may be no value that WebDriver can carry (an object
+  // of the page's, with cycles), as playwright gives a handle of it.
   async waitForFunction(fn, arg, { timeout = 30000 } = {}) {
     const until = Date.now() + timeout;
     for (;;) {
-      const value = await this.evaluate(fn, arg);
-      if (value) return value;
+      const holds = await this.evaluate(async ([source, arg]) => Boolean(await (0, eval)(`(${source})`)(arg)),
+        [fn.toString(), arg]);
+      if (holds) return true;
       if (Date.now() > until) throw new Error(`waitForFunction timed out: ${fn}`);
       await pause(20);
     }
@@ -285,7 +372,7 @@ class Page {
     this.pointer = { x, y };
   }
 
-  locator(selector) { return new Locator(this, selector); }
+  locator(selector, options) { return new Locator(this, selector, options); }
 
   // The window sized so that the viewport is width by height.
   setViewportSize({ width, height }) {
@@ -325,9 +412,17 @@ class Page {
 }
 
 // The browser and all it runs on, started in turn; close() ends them in
-// the opposite order. initScripts is the file the tests' server injects;
-// env is added to the environment of the driver and so of the browser.
-export async function launchWebKit({ viewport = { width: 1280, height: 720 }, env = {} } = {}, initScripts) {
+// the opposite order. initScripts is the file the tests' server injects,
+// answers the one it answers routed requests from; env is added to the
+// environment of the driver and so of the browser. serviceWorkers 'block'
+// has the tests' server refuse the page's service worker, which then
+// never runs.
+// javaScriptEnabled false turns the page's JavaScript off as a user does:
+// WebKitWebDriver has no capability for it, but the MiniBrowser takes
+// each WebKit setting as an option (enable-javascript), and the driver's
+// own scripts still run.
+export async function launchWebKit({ viewport = { width: 1280, height: 720 }, env = {}, javaScriptEnabled = true,
+  serviceWorkers = 'allow' } = {}, { initScripts, answers }) {
   const stops = [];
   const close = async () => {
     while (stops.length > 0) await stops.pop()();
@@ -345,19 +440,32 @@ export async function launchWebKit({ viewport = { width: 1280, height: 720 }, en
     stops.push(driverProcess.stop);
     const url = `http://127.0.0.1:${port}`;
     await answering(url, driverProcess);
+    // A browser opened while another is open (a test's own beside its
+    // file's) has the scripts and the answers to itself until it is closed.
+    const othersScripts = readFileSync(initScripts, 'utf8');
+    const othersAnswers = readFileSync(answers, 'utf8');
+    stops.push(async () => {
+      writeFileSync(initScripts, othersScripts);
+      writeFileSync(answers, othersAnswers);
+    });
     writeFileSync(initScripts, errorWatch);
+    const routes = new Map();
+    const writeAnswers = () => writeFileSync(answers, [...(serviceWorkers === 'block' ? ['service-worker.js 404'] : []),
+      ...routes.values()].map((line) => `${line}\n`).join(''));
+    writeAnswers();
     const driver = await new Builder().usingServer(url)
-      .withCapabilities({ 'webkitgtk:browserOptions': { binary: miniBrowserPath(), args: ['--automation'] } })
+      .withCapabilities({ 'webkitgtk:browserOptions': { binary: miniBrowserPath(),
+        args: ['--automation', ...(javaScriptEnabled ? [] : ['--enable-javascript=false'])] } })
       .forBrowser('MiniBrowser').build();
     stops.push(() => driver.quit().catch(() => {}));
     await driver.manage().setTimeouts({ script: 60000 });
     const context = {
-      driver, errors: [],
+      driver, errors: [], routes, writeAnswers,
       addInitScript: async (fn) => { appendFileSync(initScripts, `;(${fn})();\n`); },
       pages: () => [context.page],
       on: () => {},
       newPage: async () => context.page,
-      close: async () => { await close(); writeFileSync(initScripts, ''); },
+      close,
     };
     context.page = new Page(context);
     await context.page.setViewportSize(viewport);
