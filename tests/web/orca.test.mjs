@@ -1,7 +1,7 @@
 // The page with a real screen reader: Debian's Orca, speaking through
 // speech-dispatcher, reads Chromium (given --force-renderer-accessibility)
 // under an Xvfb, a session bus and an accessibility bus of the test's own.
-// What Orca says is taken from its debug log, one utterance a line; and
+// What Orca says is taken from its debug log, an entry an utterance; and
 // speech-dispatcher, whose only voice writes what it is given to a file,
 // must have been given it too. Orca's own words differ from one release
 // to the next (43 on Debian 12, 48 on 13): the checks look for the game's.
@@ -84,12 +84,32 @@ function started(command, args, env, log) {
 const session = { stops: [] };
 const reader = {};
 
+// Orca's debug log holds one entry a message, its first line stamped
+// ("00:54:25.169401 - "), its further lines indented by 18 spaces. An
+// utterance's entry is "SPEECH OUTPUT: 'TEXT'", then the voice on the
+// same line: "{...}" or "[{...}]" right after the quote in Orca 43, after a
+// space in 48. The file is written through a buffer, so its last line may
+// be cut anywhere.
+const continuation = '\n' + ' '.repeat(18);
+const utteranceEntry = /^(?:\d\d:\d\d:\d\d\.\d+ - )?SPEECH OUTPUT: '([^]*)' ?(?:\{.*\}|\[.*\])?\s*$/;
+
+// Every utterance in the log so far, one a string; the last entry only
+// once it is whole.
+function utterancesIn(log) {
+  const entries = log.slice(0, log.lastIndexOf('\n') + 1).split(/\n(?! {18})/);
+  const utterances = [];
+  entries.forEach((entry, index) => {
+    if (!/^(?:\S+ - )?SPEECH OUTPUT: /.test(entry)) return;
+    const found = entry.match(utteranceEntry);
+    if (found) utterances.push(found[1].replaceAll(continuation, '\n'));
+    else if (index < entries.length - 2) throw new Error(`an utterance this test cannot read in Orca's log: ${entry}`);
+  });
+  return utterances;
+}
+
 // What Orca has said since the last call: its utterances, one a string.
 function newUtterances() {
-  const text = existsSync(reader.debug) ? readFileSync(reader.debug, 'utf8') : '';
-  // The line's text, without what Orca notes after it ('{...} or '[...]).
-  const utterances = [...text.matchAll(/SPEECH OUTPUT: '(.*)$/gm)]
-    .map((m) => m[1].match(/^(.*)'(\{.*\}|\[.*\])?\s*$/)[1]);
+  const utterances = utterancesIn(existsSync(reader.debug) ? readFileSync(reader.debug, 'utf8') : '');
   const fresh = utterances.slice(reader.heard || 0);
   reader.heard = utterances.length;
   return fresh;
@@ -102,6 +122,8 @@ async function waitForSpeech(test, what, timeout = 15000) {
   const heard = [];
   const until = Date.now() + timeout;
   while (!heard.some(test)) {
+    const { exitCode, signalCode } = reader.orca.child;
+    if (exitCode !== null || signalCode !== null) throw new Error(`Orca ended: ${reader.orca.said()}`);
     if (Date.now() > until) throw new Error(`Orca never said ${what}; it said ${JSON.stringify(heard)}`);
     await pause(50);
     heard.push(...newUtterances());
@@ -152,7 +174,8 @@ before(async () => {
   }
   reader.debug = path.join(folder, 'orca.debug');
   mkdirSync(path.join(folder, 'orca'));
-  stop(started('orca', ['--user-prefs', path.join(folder, 'orca'), '--debug-file', reader.debug], env));
+  reader.orca = stop(started('orca', ['--user-prefs', path.join(folder, 'orca'), '--debug-file', reader.debug],
+    env, path.join(folder, 'orca.out')));
   await waitForSpeech(() => true, 'anything at its start');
   session.server = stop(await startServer());
   const context = await chromium.launchPersistentContext(path.join(folder, 'profile'), {
