@@ -11,7 +11,7 @@
 // next Orca hang at its start.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -77,6 +77,46 @@ function started(command, args, env, log) {
       for (let tries = 0; tries < 100 && below.some(alive); ++tries) await pause(20);
       for (const pid of below) if (alive(pid)) process.kill(pid, 'SIGKILL');
       if (log) writeFileSync(log, Buffer.concat(output));
+    },
+  };
+}
+
+// Orca runs once a user: at its start it ends, saying that another screen
+// reader runs, when it finds another process of the user named orca, even
+// one of another session (another test's, or the user's own). In a PID
+// namespace of its own, with its own /proc, it finds itself only. The
+// command that starts a command so, or none where this system makes no
+// such namespace (a normal user in a chroot). Root mounts the /proc
+// itself, made private first, since unshare's --mount-proc fails where
+// the root directory is no mount point (a chroot); a normal user's
+// namespace needs a user namespace too, the user mapped to itself, so that
+// the buses still know them.
+function ownPidNamespace() {
+  const prefix = process.getuid() === 0
+    ? ['unshare', '--pid', '--fork', '--kill-child', '--mount', '--propagation', 'unchanged', 'sh', '-c',
+      'mount --make-private /proc && mount -t proc proc /proc && exec "$@"', 'orca-alone']
+    : ['unshare', '--user', '--map-current-user', '--pid', '--fork', '--kill-child', '--mount-proc'];
+  return spawnSync(prefix[0], [...prefix.slice(1), 'true'], { stdio: 'ignore' }).status === 0 ? prefix : null;
+}
+
+// Orca started alone, where it can be. unshare waits for its child and
+// passes it no signal, so Orca itself is told to end (the first process of
+// a namespace takes only the signals it handles, and Orca handles SIGTERM
+// once it has started); it is killed, and its namespace with it, if it has
+// not ended within 2 s.
+function startedAlone(command, args, env, log) {
+  const namespace = ownPidNamespace();
+  if (!namespace) return started(command, args, env, log);
+  const part = started(namespace[0], [...namespace.slice(1), command, ...args], env, log);
+  const ended = () => part.child.exitCode !== null || part.child.signalCode !== null;
+  return {
+    ...part,
+    stop: async () => {
+      const inside = descendantsOf(part.child.pid);
+      for (const pid of inside) if (alive(pid)) process.kill(pid, 'SIGTERM');
+      for (let tries = 0; tries < 100 && !ended(); ++tries) await pause(20);
+      for (const pid of inside) if (alive(pid)) process.kill(pid, 'SIGKILL');
+      await part.stop();
     },
   };
 }
@@ -174,7 +214,7 @@ before(async () => {
   }
   reader.debug = path.join(folder, 'orca.debug');
   mkdirSync(path.join(folder, 'orca'));
-  reader.orca = stop(started('orca', ['--user-prefs', path.join(folder, 'orca'), '--debug-file', reader.debug],
+  reader.orca = stop(startedAlone('orca', ['--user-prefs', path.join(folder, 'orca'), '--debug-file', reader.debug],
     env, path.join(folder, 'orca.out')));
   await waitForSpeech(() => true, 'anything at its start');
   session.server = stop(await startServer());
