@@ -16,8 +16,8 @@ import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, 
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
-import { chromiumFlags, chromiumPath, onlyInChromium, openGame, startServer, waitForStartMenu } from './site.mjs';
-import { BOOKS, positionNumber, path as arrows, startGame, waitForBoard } from './player.mjs';
+import { chromiumFlags, chromiumPath, layout, onlyInChromium, openGame, startServer, waitForStartMenu } from './site.mjs';
+import { BOOKS, LAST_SLOT, positionNumber, path as arrows, startGame, waitForBoard } from './player.mjs';
 import { startPulse } from './pulse.mjs';
 import { startDbus, startXvfb } from './webkit.mjs';
 
@@ -231,13 +231,15 @@ after(async () => {
   if (session.folder && !process.env.QUARNDELLIX_KEEP) rmSync(session.folder, { recursive: true, force: true });
 });
 
-// Walks the cursor to the book in slot decoy, waits for Orca to say it,
-// and picks it: the game's first error. Resolves with what Orca says then.
+// Walks the cursor to the book in slot decoy, waits for Orca to say it
+// (unless the cursor was there already, and so said), and picks it: the
+// game's first error. Resolves with what Orca says then.
 async function pickWrongly(page, board, decoy) {
   const picked = board.nameAt(decoy);
-  for (const key of arrows(board.cursorSlot(), decoy)) await page.keyboard.press(key);
+  const keys = arrows(board.cursorSlot(), decoy);
+  for (const key of keys) await page.keyboard.press(key);
   await waitForBoard(page, (b) => b.cursorSlot() === decoy, `the cursor on ${picked}`);
-  await waitForSpeech((u) => u.includes(picked), picked);
+  if (keys.length > 0) await waitForSpeech((u) => u.includes(picked), picked);
   await page.keyboard.press('Space');
   await waitForBoard(page, (b) => b.errors() === 1, 'the wrong pick');
   return waitForSpeech((u) => /\bwrong\b/.test(u), '"wrong"');
@@ -256,11 +258,14 @@ test('Orca says the game\'s name on focus, a book on an arrow, a pick\'s number,
   await openGame(page, session.server.url, '/E');
   await page.bringToFront();
   await waitForStartMenu(page);
-  const loading = await waitForSpeech((u) => /^Quarndellix\b/.test(u), 'the game\'s name');
+  // The terminal's name and role description, as the page gives them; not
+  // the window's title, which is the game's name too.
+  const named = (u) => /^Quarndellix,? game\b/.test(u);
+  const loading = await waitForSpeech(named, 'the game\'s name');
   // What Orca said once the page had loaded: its own word for the mode it
   // is in ("Focus mode"), then the game's name first.
-  const named = loading.findIndex((u) => /^Quarndellix\b/.test(u));
-  said.focus = loading.slice(loading.findIndex((u, i) => i === named || /^(focus|browse) mode\b/i.test(u)), named + 1);
+  const name = loading.findIndex(named);
+  said.focus = loading.slice(loading.findIndex((u, i) => i === name || /^(focus|browse) mode\b/i.test(u)), name + 1);
   assert.ok(said.focus.slice(0, -1).every((u) => /^(focus|browse) mode\b/i.test(u)),
     `before the game's name: ${JSON.stringify(said.focus)}`);
   assert.ok(!loading.some((u) => /Terminal input/.test(u)), JSON.stringify(loading));
@@ -269,9 +274,12 @@ test('Orca says the game\'s name on focus, a book on an arrow, a pick\'s number,
   let board = await waitForBoard(page, (b) => b.onBoard() && b.cursorSlot() > 0, 'the board');
   const first = board.nameAt(board.cursorSlot());
   await waitForSpeech((u) => u.includes(first), `the book under the cursor (${first})`);
-  // An arrow: the new book's name.
-  const step = board.cursorSlot() < 69 ? board.cursorSlot() + 1 : board.cursorSlot() - 1;
-  await page.keyboard.press(step > board.cursorSlot() ? 'ArrowDown' : 'ArrowUp');
+  // An arrow: the new book's name. Not Genesis, whose name the right pick
+  // below waits to hear as the cursor comes to it.
+  const cursor = board.cursorSlot();
+  const step = [cursor + 1, cursor - 1, cursor + layout.gridRows, cursor - layout.gridRows]
+    .find((slot) => slot >= board.firstUnplaced() && slot <= LAST_SLOT && board.nameAt(slot) !== 'Genesis');
+  await page.keyboard.press(arrows(cursor, step)[0]);
   board = await waitForBoard(page, (b) => b.cursorSlot() === step, 'the cursor moved');
   said.arrow = await waitForSpeech((u) => u.includes(board.nameAt(step)), `the book (${board.nameAt(step)})`);
 
