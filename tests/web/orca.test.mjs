@@ -58,6 +58,15 @@ const alive = (pid) => {
   }
 };
 
+// Sends a signal to a process that may have ended meanwhile.
+function signal(pid, name) {
+  try {
+    process.kill(pid, name);
+  } catch (error) {
+    if (error.code !== 'ESRCH') throw error;
+  }
+}
+
 // A process started here, ended by its id with every process it started
 // that is still there, each by its id.
 function started(command, args, env, log) {
@@ -73,9 +82,9 @@ function started(command, args, env, log) {
       const below = descendantsOf(child.pid);
       if (child.exitCode === null && child.signalCode === null) process.kill(child.pid, 'SIGTERM');
       await ended;
-      for (const pid of below) if (alive(pid)) process.kill(pid, 'SIGTERM');
+      for (const pid of below) if (alive(pid)) signal(pid, 'SIGTERM');
       for (let tries = 0; tries < 100 && below.some(alive); ++tries) await pause(20);
-      for (const pid of below) if (alive(pid)) process.kill(pid, 'SIGKILL');
+      for (const pid of below) if (alive(pid)) signal(pid, 'SIGKILL');
       if (log) writeFileSync(log, Buffer.concat(output));
     },
   };
@@ -113,9 +122,9 @@ function startedAlone(command, args, env, log) {
     ...part,
     stop: async () => {
       const inside = descendantsOf(part.child.pid);
-      for (const pid of inside) if (alive(pid)) process.kill(pid, 'SIGTERM');
+      for (const pid of inside) if (alive(pid)) signal(pid, 'SIGTERM');
       for (let tries = 0; tries < 100 && !ended(); ++tries) await pause(20);
-      for (const pid of inside) if (alive(pid)) process.kill(pid, 'SIGKILL');
+      for (const pid of inside) if (alive(pid)) signal(pid, 'SIGKILL');
       await part.stop();
     },
   };
@@ -227,8 +236,17 @@ before(async () => {
 });
 
 after(async () => {
-  while (session.stops.length > 0) await session.stops.pop()();
+  // Every part is stopped, even after one that fails to.
+  const failures = [];
+  while (session.stops.length > 0) {
+    try {
+      await session.stops.pop()();
+    } catch (error) {
+      failures.push(error);
+    }
+  }
   if (session.folder && !process.env.QUARNDELLIX_KEEP) rmSync(session.folder, { recursive: true, force: true });
+  if (failures.length > 0) throw failures[0];
 });
 
 // Walks the cursor to the book in slot decoy, waits for Orca to say it
