@@ -8,7 +8,9 @@
 //
 // Every process is started here and ended by its id, with whatever it
 // started: a speech-dispatcher left over from an earlier run makes the
-// next Orca hang at its start.
+// next Orca hang at its start. Orca runs in a PID namespace of its own
+// where the system allows one, since it will not start beside another
+// Orca of the same user.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
