@@ -1,23 +1,25 @@
 // The page with a real screen reader: Debian's Orca, speaking through
 // speech-dispatcher, reads Chromium (given --force-renderer-accessibility)
 // under an Xvfb, a session bus and an accessibility bus of the test's own.
-// What Orca says is taken from its debug log, one utterance a line; and
+// What Orca says is taken from its debug log, an entry an utterance; and
 // speech-dispatcher, whose only voice writes what it is given to a file,
 // must have been given it too. Orca's own words differ from one release
 // to the next (43 on Debian 12, 48 on 13): the checks look for the game's.
 //
 // Every process is started here and ended by its id, with whatever it
 // started: a speech-dispatcher left over from an earlier run makes the
-// next Orca hang at its start.
+// next Orca hang at its start. Orca runs in a PID namespace of its own
+// where the system allows one, since it will not start beside another
+// Orca of the same user.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
-import { chromiumFlags, chromiumPath, onlyInChromium, openGame, startServer, waitForStartMenu } from './site.mjs';
-import { BOOKS, positionNumber, path as arrows, startGame, waitForBoard } from './player.mjs';
+import { chromiumFlags, chromiumPath, layout, onlyInChromium, openGame, startServer, waitForStartMenu } from './site.mjs';
+import { BOOKS, LAST_SLOT, positionNumber, path as arrows, startGame, waitForBoard } from './player.mjs';
 import { startPulse } from './pulse.mjs';
 import { startDbus, startXvfb } from './webkit.mjs';
 
@@ -58,6 +60,15 @@ const alive = (pid) => {
   }
 };
 
+// Sends a signal to a process that may have ended meanwhile.
+function signal(pid, name) {
+  try {
+    process.kill(pid, name);
+  } catch (error) {
+    if (error.code !== 'ESRCH') throw error;
+  }
+}
+
 // A process started here, ended by its id with every process it started
 // that is still there, each by its id.
 function started(command, args, env, log) {
@@ -73,10 +84,50 @@ function started(command, args, env, log) {
       const below = descendantsOf(child.pid);
       if (child.exitCode === null && child.signalCode === null) process.kill(child.pid, 'SIGTERM');
       await ended;
-      for (const pid of below) if (alive(pid)) process.kill(pid, 'SIGTERM');
+      for (const pid of below) if (alive(pid)) signal(pid, 'SIGTERM');
       for (let tries = 0; tries < 100 && below.some(alive); ++tries) await pause(20);
-      for (const pid of below) if (alive(pid)) process.kill(pid, 'SIGKILL');
+      for (const pid of below) if (alive(pid)) signal(pid, 'SIGKILL');
       if (log) writeFileSync(log, Buffer.concat(output));
+    },
+  };
+}
+
+// Orca runs once a user: at its start it ends, saying that another screen
+// reader runs, when it finds another process of the user named orca, even
+// one of another session (another test's, or the user's own). In a PID
+// namespace of its own, with its own /proc, it finds itself only. The
+// command that starts a command so, or none where this system makes no
+// such namespace (a normal user in a chroot). Root mounts the /proc
+// itself, made private first, since unshare's --mount-proc fails where
+// the root directory is no mount point (a chroot); a normal user's
+// namespace needs a user namespace too, the user mapped to itself, so that
+// the buses still know them.
+function ownPidNamespace() {
+  const prefix = process.getuid() === 0
+    ? ['unshare', '--pid', '--fork', '--kill-child', '--mount', '--propagation', 'unchanged', 'sh', '-c',
+      'mount --make-private /proc && mount -t proc proc /proc && exec "$@"', 'orca-alone']
+    : ['unshare', '--user', '--map-current-user', '--pid', '--fork', '--kill-child', '--mount-proc'];
+  return spawnSync(prefix[0], [...prefix.slice(1), 'true'], { stdio: 'ignore' }).status === 0 ? prefix : null;
+}
+
+// Orca started alone, where it can be. unshare waits for its child and
+// passes it no signal, so Orca itself is told to end (the first process of
+// a namespace takes only the signals it handles, and Orca handles SIGTERM
+// once it has started); it is killed, and its namespace with it, if it has
+// not ended within 2 s.
+function startedAlone(command, args, env, log) {
+  const namespace = ownPidNamespace();
+  if (!namespace) return started(command, args, env, log);
+  const part = started(namespace[0], [...namespace.slice(1), command, ...args], env, log);
+  const ended = () => part.child.exitCode !== null || part.child.signalCode !== null;
+  return {
+    ...part,
+    stop: async () => {
+      const inside = descendantsOf(part.child.pid);
+      for (const pid of inside) if (alive(pid)) signal(pid, 'SIGTERM');
+      for (let tries = 0; tries < 100 && !ended(); ++tries) await pause(20);
+      for (const pid of inside) if (alive(pid)) signal(pid, 'SIGKILL');
+      await part.stop();
     },
   };
 }
@@ -84,12 +135,32 @@ function started(command, args, env, log) {
 const session = { stops: [] };
 const reader = {};
 
+// Orca's debug log holds one entry a message, its first line stamped
+// ("00:54:25.169401 - "), its further lines indented by 18 spaces. An
+// utterance's entry is "SPEECH OUTPUT: 'TEXT'", then the voice on the
+// same line: "{...}" or "[{...}]" right after the quote in Orca 43, after a
+// space in 48. The file is written through a buffer, so its last line may
+// be cut anywhere.
+const continuation = '\n' + ' '.repeat(18);
+const utteranceEntry = /^(?:\d\d:\d\d:\d\d\.\d+ - )?SPEECH OUTPUT: '([^]*)' ?(?:\{.*\}|\[.*\])?\s*$/;
+
+// Every utterance in the log so far, one a string; the last entry only
+// once it is whole.
+function utterancesIn(log) {
+  const entries = log.slice(0, log.lastIndexOf('\n') + 1).split(/\n(?! {18})/);
+  const utterances = [];
+  entries.forEach((entry, index) => {
+    if (!/^(?:\S+ - )?SPEECH OUTPUT: /.test(entry)) return;
+    const found = entry.match(utteranceEntry);
+    if (found) utterances.push(found[1].replaceAll(continuation, '\n'));
+    else if (index < entries.length - 2) throw new Error(`an utterance this test cannot read in Orca's log: ${entry}`);
+  });
+  return utterances;
+}
+
 // What Orca has said since the last call: its utterances, one a string.
 function newUtterances() {
-  const text = existsSync(reader.debug) ? readFileSync(reader.debug, 'utf8') : '';
-  // The line's text, without what Orca notes after it ('{...} or '[...]).
-  const utterances = [...text.matchAll(/SPEECH OUTPUT: '(.*)$/gm)]
-    .map((m) => m[1].match(/^(.*)'(\{.*\}|\[.*\])?\s*$/)[1]);
+  const utterances = utterancesIn(existsSync(reader.debug) ? readFileSync(reader.debug, 'utf8') : '');
   const fresh = utterances.slice(reader.heard || 0);
   reader.heard = utterances.length;
   return fresh;
@@ -102,6 +173,8 @@ async function waitForSpeech(test, what, timeout = 15000) {
   const heard = [];
   const until = Date.now() + timeout;
   while (!heard.some(test)) {
+    const { exitCode, signalCode } = reader.orca.child;
+    if (exitCode !== null || signalCode !== null) throw new Error(`Orca ended: ${reader.orca.said()}`);
     if (Date.now() > until) throw new Error(`Orca never said ${what}; it said ${JSON.stringify(heard)}`);
     await pause(50);
     heard.push(...newUtterances());
@@ -152,7 +225,8 @@ before(async () => {
   }
   reader.debug = path.join(folder, 'orca.debug');
   mkdirSync(path.join(folder, 'orca'));
-  stop(started('orca', ['--user-prefs', path.join(folder, 'orca'), '--debug-file', reader.debug], env));
+  reader.orca = stop(startedAlone('orca', ['--user-prefs', path.join(folder, 'orca'), '--debug-file', reader.debug],
+    env, path.join(folder, 'orca.out')));
   await waitForSpeech(() => true, 'anything at its start');
   session.server = stop(await startServer());
   const context = await chromium.launchPersistentContext(path.join(folder, 'profile'), {
@@ -164,17 +238,28 @@ before(async () => {
 });
 
 after(async () => {
-  while (session.stops.length > 0) await session.stops.pop()();
+  // Every part is stopped, even after one that fails to.
+  const failures = [];
+  while (session.stops.length > 0) {
+    try {
+      await session.stops.pop()();
+    } catch (error) {
+      failures.push(error);
+    }
+  }
   if (session.folder && !process.env.QUARNDELLIX_KEEP) rmSync(session.folder, { recursive: true, force: true });
+  if (failures.length > 0) throw failures[0];
 });
 
-// Walks the cursor to the book in slot decoy, waits for Orca to say it,
-// and picks it: the game's first error. Resolves with what Orca says then.
+// Walks the cursor to the book in slot decoy, waits for Orca to say it
+// (unless the cursor was there already, and so said), and picks it: the
+// game's first error. Resolves with what Orca says then.
 async function pickWrongly(page, board, decoy) {
   const picked = board.nameAt(decoy);
-  for (const key of arrows(board.cursorSlot(), decoy)) await page.keyboard.press(key);
+  const keys = arrows(board.cursorSlot(), decoy);
+  for (const key of keys) await page.keyboard.press(key);
   await waitForBoard(page, (b) => b.cursorSlot() === decoy, `the cursor on ${picked}`);
-  await waitForSpeech((u) => u.includes(picked), picked);
+  if (keys.length > 0) await waitForSpeech((u) => u.includes(picked), picked);
   await page.keyboard.press('Space');
   await waitForBoard(page, (b) => b.errors() === 1, 'the wrong pick');
   return waitForSpeech((u) => /\bwrong\b/.test(u), '"wrong"');
@@ -193,11 +278,14 @@ test('Orca says the game\'s name on focus, a book on an arrow, a pick\'s number,
   await openGame(page, session.server.url, '/E');
   await page.bringToFront();
   await waitForStartMenu(page);
-  const loading = await waitForSpeech((u) => /^Quarndellix\b/.test(u), 'the game\'s name');
+  // The terminal's name and role description, as the page gives them; not
+  // the window's title, which is the game's name too.
+  const named = (u) => /^Quarndellix,? game\b/.test(u);
+  const loading = await waitForSpeech(named, 'the game\'s name');
   // What Orca said once the page had loaded: its own word for the mode it
   // is in ("Focus mode"), then the game's name first.
-  const named = loading.findIndex((u) => /^Quarndellix\b/.test(u));
-  said.focus = loading.slice(loading.findIndex((u, i) => i === named || /^(focus|browse) mode\b/i.test(u)), named + 1);
+  const name = loading.findIndex(named);
+  said.focus = loading.slice(loading.findIndex((u, i) => i === name || /^(focus|browse) mode\b/i.test(u)), name + 1);
   assert.ok(said.focus.slice(0, -1).every((u) => /^(focus|browse) mode\b/i.test(u)),
     `before the game's name: ${JSON.stringify(said.focus)}`);
   assert.ok(!loading.some((u) => /Terminal input/.test(u)), JSON.stringify(loading));
@@ -206,9 +294,12 @@ test('Orca says the game\'s name on focus, a book on an arrow, a pick\'s number,
   let board = await waitForBoard(page, (b) => b.onBoard() && b.cursorSlot() > 0, 'the board');
   const first = board.nameAt(board.cursorSlot());
   await waitForSpeech((u) => u.includes(first), `the book under the cursor (${first})`);
-  // An arrow: the new book's name.
-  const step = board.cursorSlot() < 69 ? board.cursorSlot() + 1 : board.cursorSlot() - 1;
-  await page.keyboard.press(step > board.cursorSlot() ? 'ArrowDown' : 'ArrowUp');
+  // An arrow: the new book's name. Not Genesis, whose name the right pick
+  // below waits to hear as the cursor comes to it.
+  const cursor = board.cursorSlot();
+  const step = [cursor + 1, cursor - 1, cursor + layout.gridRows, cursor - layout.gridRows]
+    .find((slot) => slot >= board.firstUnplaced() && slot <= LAST_SLOT && board.nameAt(slot) !== 'Genesis');
+  await page.keyboard.press(arrows(cursor, step)[0]);
   board = await waitForBoard(page, (b) => b.cursorSlot() === step, 'the cursor moved');
   said.arrow = await waitForSpeech((u) => u.includes(board.nameAt(step)), `the book (${board.nameAt(step)})`);
 
