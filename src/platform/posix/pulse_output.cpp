@@ -241,8 +241,8 @@ bool PulseOutput::open() {
     if (!PA_CONTEXT_IS_GOOD(state)) return false;
     pulse().mainloopWait(loop_);
   }
-  const pa_sample_spec spec{PA_SAMPLE_S16NE, sound::playbackRate, 1};
-  stream_ = pulse().streamNew(context_, "Tunes", &spec, nullptr);
+  const pa_sample_spec format{PA_SAMPLE_S16NE, sound::playbackRate, 1};
+  stream_ = pulse().streamNew(context_, "Tunes", &format, nullptr);
   if (stream_ == nullptr) return false;
   pulse().streamSetStateCallback(stream_, &PulseOutput::onStreamState, this);
   pulse().streamSetWriteCallback(stream_, &PulseOutput::onWritable, this);
