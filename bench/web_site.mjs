@@ -21,6 +21,7 @@ import path from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { START_MENU, openBrowser, openGame, site, startServer, waitForStartMenu } from '../tests/web/site.mjs';
 import { path as arrowsBetween, startGame, waitForBoard } from '../tests/web/player.mjs';
+import { descendantsOf, parents } from '../tests/web/processes.mjs';
 import { pulseMissing, startPulse } from '../tests/web/pulse.mjs';
 
 const quantile = (values, q) => {
@@ -192,32 +193,6 @@ async function loadFigures(name, bare) {
   }
 }
 
-// Each process's parent, from /proc.
-function parents() {
-  const parent = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      parent.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch {
-      // ended meanwhile
-    }
-  }
-  return parent;
-}
-
-// The processes under pid, children first.
-function descendants(pid) {
-  const parent = parents();
-  const found = [];
-  for (let i = -1; i < found.length; ++i) {
-    const of = i < 0 ? pid : found[i];
-    for (const [child, itsParent] of parent) if (itsParent === of) found.push(child);
-  }
-  return found;
-}
-
 // A process's command line as one text (Firefox's content processes write
 // theirs so, with blanks).
 const commandLine = (pid) => {
@@ -263,7 +238,7 @@ async function meteredBrowser(name, options) {
     return browser;
   }
   const roots = children().filter((pid) => !before.has(pid));
-  const pageProcesses = () => roots.flatMap((pid) => descendants(pid))
+  const pageProcesses = () => roots.flatMap((pid) => descendantsOf(pid))
     .filter((pid) => isPageProcess[name](commandLine(pid)));
   // Each process's time since the first look: one that started since
   // counts from 0, one that has ended no more.
