@@ -8,12 +8,13 @@
 // turn in the same run; and in Chromium a key press to the screen's change
 // (median and 90th percentile of 20); the tab's main-thread busy time while
 // it idles on the start menu for 10 s, before and after a game with a wrong
-// pick's tune, and on the board beside a bare xterm.js page writing the
-// same clock row once a second; and, on an emulated phone (touch) at each
-// size held sideways of the tests' table, at device scale 2 and 3, the font,
-// the cells and the smallest control (a key of the page, or a prompt's
-// touch area) on the start menu, the board and its quit prompt; and
-// upright, whether it is asked to turn.
+// pick's tune; in the three browsers, its main-thread time on the board
+// beside a bare xterm.js page writing the same clock row once a second, in
+// pairs; and, on an emulated phone (touch) at each size held sideways of
+// the tests' table, at device scale 2 and 3, the font, the cells and the
+// smallest control (a key of the page, or a prompt's touch area) on the
+// start menu, the board and its quit prompt; and upright, whether it is
+// asked to turn.
 //
 //   node bench/web_site.mjs [board]   (make bench-web builds the site first;
 //                                      board: the board's figure alone)
@@ -24,6 +25,8 @@ import { gzipSync } from 'node:zlib';
 import { START_MENU, openBrowser, openGame, site, startServer, waitForStartMenu } from '../tests/web/site.mjs';
 import { path as arrowsBetween, startGame, waitForBoard } from '../tests/web/player.mjs';
 import { SIDEWAYS, controls, phone } from '../tests/web/phone.mjs';
+import { descendantsOf, parents } from '../tests/web/processes.mjs';
+import { pulseMissing, startPulse } from '../tests/web/pulse.mjs';
 
 const quantile = (values, q) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -91,23 +94,28 @@ async function recordWrites(url, done) {
   }
 }
 
-// The bare page: xterm.js alone, 80 by 25 in the page's font, writing at
-// once the bytes given, and then tick's bytes once a second if given; kept
-// by a service worker of its own.
+// The bare page: xterm.js alone, 80 by 25 in the page's font (at 16 px, or
+// the size its query gives: ?font=23), its terminal focused and its input
+// field's caret kept from blinking as the game's are, writing at once the
+// bytes given, and then tick's bytes once a second if given; kept by a
+// service worker of its own.
 function barePage(bytes, tick = null) {
   const folder = mkdtempSync(path.join(tmpdir(), 'quarndellix-bare-'));
   const base64 = (data) => Buffer.from(data).toString('base64');
   for (const name of ['xterm.js', 'xterm.css']) copyFileSync(path.join(site, name), path.join(folder, name));
   writeFileSync(path.join(folder, 'index.html'), `<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>xterm.js</title><link rel="icon" href="data:,">
-<link rel="stylesheet" href="xterm.css"></head>
+<link rel="stylesheet" href="xterm.css">
+<style>.xterm .xterm-helper-textarea { caret-animation: manual; }</style></head>
 <body style="margin:0;background:#000"><div id="terminal"></div>
 <script src="xterm.js"></script>
 <script>
   if (navigator.serviceWorker) navigator.serviceWorker.register('worker.js').catch(() => {});
-  const terminal = new Terminal({ cols: 80, rows: 25, fontSize: 16, scrollback: 1,
+  const fontSize = Number(new URLSearchParams(location.search).get('font')) || 16;
+  const terminal = new Terminal({ cols: 80, rows: 25, fontSize: fontSize, scrollback: 1,
     fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace' });
   terminal.open(document.getElementById('terminal'));
+  terminal.focus();
   const bytesOf = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
   terminal.write(bytesOf('${base64(bytes)}'));
   ${tick ? `const tick = bytesOf('${base64(tick)}');
@@ -189,45 +197,130 @@ async function loadFigures(name, bare) {
   }
 }
 
-// In Chromium, the tab's main-thread busy time over 10 s on a new game's
-// board, whose clock ticks once a second, beside the bare page writing the
-// same clock row once a second: in turn in one browser, the median of three
-// of each.
-async function boardFigures(server) {
-  const bare = await bareBoard(server.url);
-  const bareServer = await startServer(bare.folder);
-  const browser = await openBrowser({}, 'chromium');
-  const { page } = browser;
-  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// A process's command line as one text (Firefox's content processes write
+// theirs so, with blanks).
+const commandLine = (pid) => {
   try {
-    const cdp = await page.context().newCDPSession(page);
+    return readFileSync(`/proc/${pid}/cmdline`, 'utf8').replaceAll('\0', ' ');
+  } catch {
+    return '';
+  }
+};
+
+// The time a process's main thread has run, in ms (Linux's scheduler
+// statistics count it in ns); 0 once the process has ended.
+function mainThreadMs(pid) {
+  try {
+    return Number(readFileSync(`/proc/${pid}/task/${pid}/schedstat`, 'utf8').split(' ')[0]) / 1e6;
+  } catch {
+    return 0;
+  }
+}
+
+// The page processes of the browsers that have no count of their tasks:
+// Firefox's web content processes, WebKitGTK's web processes.
+const isPageProcess = {
+  firefox: (command) => command.includes(' -isForBrowser '),
+  webkit: (command) => command.includes('/WebKitWebProcess '),
+};
+
+// A browser of its own for one page (options as openBrowser takes them),
+// and how long the page's main thread has been busy so far, in ms: in
+// Chromium the renderer's tasks as its DevTools protocol counts them; in
+// Firefox and WebKitGTK the time the main threads of the browser's page
+// processes have run (the one page's and any idle spare), found under the
+// processes the launch started.
+async function meteredBrowser(name, options) {
+  const children = () => [...parents()].filter(([, parent]) => parent === process.pid).map(([pid]) => pid);
+  const before = new Set(children());
+  const browser = await openBrowser(options, name);
+  if (name === 'chromium') {
+    const cdp = await browser.page.context().newCDPSession(browser.page);
     await cdp.send('Performance.enable');
-    const busy = async () => (await cdp.send('Performance.getMetrics')).metrics
+    browser.busy = async () => (await cdp.send('Performance.getMetrics')).metrics
       .find((m) => m.name === 'TaskDuration').value * 1000;
-    const tenSeconds = async () => {
-      await pause(1000);
-      const before = await busy();
+    return browser;
+  }
+  const roots = children().filter((pid) => !before.has(pid));
+  const pageProcesses = () => roots.flatMap((pid) => descendantsOf(pid))
+    .filter((pid) => isPageProcess[name](commandLine(pid)));
+  // Each process's time since the first look: one that started since
+  // counts from 0, one that has ended no more.
+  const start = new Map();
+  browser.busy = async () => pageProcesses().reduce((sum, pid) => {
+    const ms = mainThreadMs(pid);
+    if (!start.has(pid)) start.set(pid, ms);
+    return sum + ms - start.get(pid);
+  }, 0);
+  await browser.busy();
+  return browser;
+}
+
+// The tab's main-thread busy time over 10 s on a new game's board, whose
+// clock ticks once a second, beside the bare page writing the same clock
+// row once a second in the game's font size, each in a browser of its own
+// (given options) and loaded once. After both have run long enough for the
+// clock to have shown every digit and the loads' garbage to be collected,
+// the two are measured in turn, 10 s each, in pairs; the figure is the
+// ratio of each pair, its median over the pairs, with the lowest and the
+// highest.
+const boardPairs = 7;
+const boardWarmUp = 12000;
+async function boardFigures(server, name, bare, options) {
+  const bareServer = await startServer(bare.folder);
+  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const onBoard = await meteredBrowser(name, options);
+  let onBare = null;
+  try {
+    onBare = await meteredBrowser(name, options);
+    await startGame(onBoard.page, server.url, '', (b) => b.cursorSlot() > 0);
+    const font = await onBoard.page.evaluate(() => window.quarndellix.terminal.options.fontSize);
+    await onBare.page.goto(`${bareServer.url}?font=${font}`);
+    await onBare.page.waitForFunction(() => window.bareTerminal !== undefined);
+    await pause(boardWarmUp);
+    const tenSeconds = async (browser) => {
+      const before = await browser.busy();
       await pause(10000);
-      return (await busy()) - before;
+      return (await browser.busy()) - before;
     };
-    const onBoard = [];
-    const onBare = [];
-    for (let i = 0; i < 3; ++i) {
-      await startGame(page, server.url, '', (b) => b.cursorSlot() > 0);
-      onBoard.push(await tenSeconds());
-      await page.goto(bareServer.url);
-      await page.waitForFunction(() => window.bareTerminal !== undefined);
-      onBare.push(await tenSeconds());
+    const game = [];
+    const bareTimes = [];
+    const ratios = [];
+    for (let i = 0; i < boardPairs; ++i) {
+      game.push(await tenSeconds(onBoard));
+      bareTimes.push(await tenSeconds(onBare));
+      ratios.push(game.at(-1) / bareTimes.at(-1));
     }
     const list = (values) => values.map((v) => v.toFixed(1)).join(', ');
-    console.log(`the board for 10 s: main thread busy median ${median(onBoard).toFixed(1)} ms (${list(onBoard)}); ` +
-      `a bare xterm.js page writing the same ${bare.tick} bytes of the clock once a second: ` +
-      `${median(onBare).toFixed(1)} ms (${list(onBare)}); ratio ${(median(onBoard) / median(onBare)).toFixed(2)} ` +
-      '(target at most 1.5)');
+    const range = (values, digits) => `min ${Math.min(...values).toFixed(digits)}, ` +
+      `max ${Math.max(...values).toFixed(digits)}`;
+    console.log(`${name}, the board for 10 s, ${boardPairs} times in turn with a bare xterm.js page writing ` +
+      `the same ${bare.tick} bytes of the clock once a second (font ${font} px): main thread busy ` +
+      `median ${median(game).toFixed(1)} ms (${list(game)}) against ${median(bareTimes).toFixed(1)} ms ` +
+      `(${list(bareTimes)}); ratio of each pair median ${median(ratios).toFixed(2)} ` +
+      `(${range(ratios, 2)}; target at most 1.5)`);
   } finally {
-    await browser.close();
+    await onBoard.close();
+    if (onBare) await onBare.close();
     await bareServer.stop();
+  }
+}
+
+// The board's figures in Chromium, Firefox and WebKitGTK, each browser with
+// a sound device as a player's has one (a private PulseAudio server's null
+// sink): Firefox without one wakes the page a hundred times a second for as
+// long as the game's audio context lives, suspended or not.
+async function boardsFigures(server) {
+  const missing = pulseMissing();
+  if (missing) console.log(`the board's figures without a sound device: ${missing}`);
+  const pulse = missing ? null : await startPulse();
+  const options = pulse ? { env: { ...process.env, ...pulse.env } } : {};
+  const bare = await bareBoard(server.url);
+  try {
+    for (const name of ['chromium', 'firefox', 'webkit']) await boardFigures(server, name, bare, options);
+  } finally {
     rmSync(bare.folder, { recursive: true, force: true });
+    if (pulse) await pulse.stop();
   }
 }
 
@@ -282,7 +375,7 @@ async function phoneFigures(server) {
 if (process.argv[2] === 'board') {
   const server = await startServer();
   try {
-    await boardFigures(server);
+    await boardsFigures(server);
   } finally {
     await server.stop();
   }
@@ -363,7 +456,7 @@ try {
   await new Promise((resolve) => setTimeout(resolve, 2000));
   await idle('after a game with a tune');
 
-  await boardFigures(server);
+  await boardsFigures(server);
   await phoneFigures(server);
 } finally {
   await browser.close();

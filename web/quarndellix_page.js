@@ -84,6 +84,7 @@
     // Called with the cell width in CSS pixels after each fit.
     fitted: [],
     write: function (bytes) {
+      for (const observe of page.written) observe(bytes);
       ++writing;
       terminal.write(bytes, function () { --writing; page.runIdle(); });
     },
@@ -175,6 +176,8 @@
     // Called, without arguments, each time the program waits with every
     // byte taken and the terminal has drawn all it was given.
     idle: [],
+    // Called with the bytes of each write, as the terminal is given them.
+    written: [],
     audio: null,
   };
 

@@ -34,6 +34,41 @@
     return rows;
   }
 
+  // Whether the writes since the last look held anything but printable
+  // ASCII characters and backspaces. Those change only the cursor's row:
+  // they move the cursor along it, and off it only down, by wrapping (a
+  // backspace wraps back up only in reverse-wraparound mode).
+  let beyondCursorRow = true;
+  page.written.push(function (bytes) {
+    for (let i = 0; i < bytes.length && !beyondCursorRow; ++i) {
+      beyondCursorRow = (bytes[i] < 0x20 || bytes[i] > 0x7e) && bytes[i] !== 0x08;
+    }
+  });
+
+  // The screen's rows for a look after the one that read lastRows: only
+  // the cursor's row is read again when nothing else can have changed (the
+  // clock's tick), else every row. The cursor still on its row, and not on
+  // the bottom one (where a wrap would scroll), has not wrapped.
+  let lastWhere = null;  // where the cursor and the view stood at that look
+  function rowsSince(lastRows) {
+    const buffer = terminal.buffer.active;
+    const where = { line: buffer.baseY + buffer.cursorY, top: buffer.viewportY, base: buffer.baseY };
+    const row = where.line - where.top;
+    const onlyCursorRow = lastRows && !beyondCursorRow && !terminal.modes.reverseWraparoundMode &&
+      where.line === lastWhere.line && where.top === lastWhere.top && where.base === lastWhere.base &&
+      row >= 0 && row < terminal.rows && buffer.cursorY < terminal.rows - 1;
+    let rows;
+    if (onlyCursorRow) {
+      rows = lastRows.slice();
+      rows[row] = page.textAt(row + 1, 1, terminal.cols);
+    } else {
+      rows = screenRows();
+    }
+    beyondCursorRow = false;
+    lastWhere = where;
+    return rows;
+  }
+
   // A cell's parts: the text before the name (the cursor mark, a hint's
   // number, a placed book's number) and the name; and whether it holds an
   // unplaced book.
@@ -72,7 +107,6 @@
   // as long as its first row and its status headings stay as they were (the
   // game over and quit prompts).
   let last = null;
-  let lastText = null;  // last's rows, joined
   function look(rows) {
     const board = page.board;
     const seen = { rows: rows, board: null };
@@ -199,9 +233,8 @@
   }
 
   page.idle.push(function () {
-    const rows = screenRows();
-    const text = rows.join('\n');
-    if (last && text === lastText) return;
+    const rows = rowsSince(last && last.rows);
+    if (last && rows.every(function (row, i) { return row === last.rows[i]; })) return;
     const now = look(rows);
     const lines = linesOf(now);
     copyLater(lines);
@@ -216,7 +249,6 @@
       news = lines.filter(function (line) { return !before.has(line); }).join('\n');
     }
     last = now;
-    lastText = text;
     if (news) say(news);
   });
 

@@ -14,42 +14,17 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { chromiumFlags, chromiumPath, layout, onlyInChromium, openGame, startServer, waitForStartMenu } from './site.mjs';
 import { BOOKS, LAST_SLOT, positionNumber, path as arrows, startGame, waitForBoard } from './player.mjs';
 import { startPulse } from './pulse.mjs';
+import { descendantsOf } from './processes.mjs';
 import { startDbus, startXvfb } from './webkit.mjs';
 
 const pause = (ms) => new Promise((done) => setTimeout(done, ms));
-
-// The processes below a process, from /proc: {pid: parent}.
-function descendantsOf(root) {
-  const parents = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch {
-      // ended meanwhile
-    }
-  }
-  const found = [];
-  const queue = [root];
-  while (queue.length > 0) {
-    const parent = queue.shift();
-    for (const [pid, of] of parents) {
-      if (of === parent) {
-        found.push(pid);
-        queue.push(pid);
-      }
-    }
-  }
-  return found;
-}
 
 const alive = (pid) => {
   try {

@@ -105,6 +105,28 @@ test('an arrow says the new book\'s name and nothing else; a right pick says its
   assert.equal(log.at(-1), `Genesis, placed as ${numberWords(1)}. Now on ${board.nameAt(board.cursorSlot())}.`);
 });
 
+test('the Screen region keeps up with the board\'s clock', async () => {
+  const { page } = session.browser;
+  await newGame(page);
+  // The figures row on the screen and in the copy, read at one moment; the
+  // copy catches up with the terminal's next frame.
+  const figures = () => page.evaluate((figuresRow) => {
+    const paragraphs = [...document.querySelectorAll('#reader p')].map((p) => p.textContent);
+    return { screen: window.Module.page.textAt(figuresRow, 1, 80).trim(), copy: paragraphs[67] };
+  }, layout.figuresRow);
+  let time = (await figures()).screen;
+  for (let tick = 0; tick < 3; ++tick) {
+    time = await eventually(page, async () => {
+      const { screen, copy } = await figures();
+      assert.notEqual(screen, time);
+      assert.equal(copy, screen);
+      return screen;
+    }, 3000);
+  }
+  assert.match(time, /^\d+\s+66\s+0$/);
+  assert.deepEqual(session.browser.errors, []);
+});
+
 // What a Beginner's wrong pick of a book says of the books it highlights
 // (those from Genesis up to it, on a new game's board): how many, and the
 // first and the last of them in the board's order.
