@@ -259,22 +259,41 @@
   // last sample has been rendered, which the output plays later by its
   // latency: the context runs on for that long and a margin, or for a
   // longer fixed margin where the browser does not say its output latency.
+  //
+  // A context's state follows a resume or a suspend only once the browser
+  // has carried it out, and Firefox's still reads 'running' while a suspend
+  // is on its way, its clock already stopping. So the page goes by what it
+  // last asked for (awake), never by the state; the browser carries out the
+  // requests in the order asked, so a tune that begins while the context is
+  // on its way to rest asks it to run again, and is heard.
   const heardMargin = 0.1;
   const unknownLatencyMargin = 0.4;
   const audio = {
     context: null,
     sources: new Set(),
     resting: null,  // the timer that lets the context rest once all is heard
+    awake: false,  // whether the page last asked the context to run, not to rest
+    wake: function () {
+      audio.awake = true;
+      return audio.context.resume().catch(function () {});
+    },
+    rest: function () {
+      audio.awake = false;
+      audio.context.suspend();
+    },
     start: function () {
       if (audio.context) {
-        if (audio.context.state === 'suspended' && audio.sources.size > 0) audio.context.resume();
+        // Within a key's handler, for a tune that a browser would not start without one.
+        if (audio.sources.size > 0) audio.wake();
         return;
       }
       const Context = window.AudioContext || window.webkitAudioContext;
       if (!Context) return;
       audio.context = new Context();
-      audio.context.resume().then(function () {
-        if (audio.sources.size === 0 && audio.resting === null) audio.context.suspend();
+      // Started once within the key's handler, it may start again without
+      // one; it rests until the program plays.
+      audio.wake().then(function () {
+        if (audio.awake && audio.sources.size === 0 && audio.resting === null) audio.rest();
       });
     },
     // The rate to render at, or 0 for no sound.
@@ -288,7 +307,7 @@
       const context = audio.context;
       if (!context || context.state === 'closed') return;
       audio.keepRunning();
-      if (context.state !== 'running') context.resume().catch(function () {});
+      audio.wake();
     },
     keepRunning: function () {
       clearTimeout(audio.resting);
@@ -303,13 +322,13 @@
     },
     restOnceHeard: function () {
       audio.keepRunning();
-      const context = audio.context;
       audio.resting = setTimeout(function () {
         audio.resting = null;
-        if (audio.sources.size === 0 && context.state === 'running') context.suspend();
+        if (audio.sources.size === 0 && audio.awake) audio.rest();
       }, audio.untilHeard() * 1000);
     },
-    running: function () { return audio.context !== null && audio.context.state === 'running'; },
+    // A context on its way to rest is not running, whatever its state says.
+    running: function () { return audio.awake && audio.context.state === 'running'; },
     time: function () { return audio.context ? audio.context.currentTime : 0; },
     schedule: function (samples, rate, when) {
       const context = audio.context;
@@ -341,7 +360,7 @@
       }
       audio.sources.clear();
       audio.keepRunning();
-      if (audio.context && audio.context.state === 'running') audio.context.suspend();
+      if (audio.awake) audio.rest();
     },
   };
   page.audio = audio;
