@@ -237,7 +237,16 @@ async function pickWrongly(page, board, decoy) {
   if (keys.length > 0) await waitForSpeech((u) => u.includes(picked), picked);
   await page.keyboard.press('Space');
   await waitForBoard(page, (b) => b.errors() === 1, 'the wrong pick');
-  return waitForSpeech((u) => /\bwrong\b/.test(u), '"wrong"');
+  return waitForSpeech((u) => u.startsWith(`${picked}, wrong`), `"${picked}, wrong"`);
+}
+
+// What Orca said of a wrong pick of the book picked: the utterance that
+// begins with its name and "wrong". Not just any with the word in it: after
+// a load Orca may read the instructions, which speak of a wrong selection.
+function hintOf(heard, picked) {
+  const hint = heard.find((u) => u.startsWith(`${picked}, wrong`));
+  assert.ok(hint, `nothing said "${picked}, wrong": ${JSON.stringify(heard)}`);
+  return hint;
 }
 
 // The words of a text.
@@ -291,8 +300,7 @@ test('Orca says the game\'s name on focus, a book on an arrow, a pick\'s number,
   const decoy = board.slotOf(1 + 1) === board.firstUnplaced() ? board.firstUnplaced() + 1 : board.firstUnplaced();
   const picked = board.nameAt(decoy);
   said.expertWrong = await pickWrongly(page, board, decoy);
-  const wrong = said.expertWrong.find((u) => /\bwrong\b/.test(u));
-  assert.ok(wrong.includes(`${picked}, wrong`), wrong);
+  const wrong = hintOf(said.expertWrong, picked);
   assert.doesNotMatch(wrong.replace(picked, ''), /\bnumber\b|\d/, wrong);
 
   // The Status button: the status.
@@ -321,8 +329,8 @@ test('Orca says a Beginner wrong pick in 25 words at most', { skip }, async () =
   }
   const picked = board.nameAt(decoy);
   const heard = await pickWrongly(page, board, decoy);
-  const wrong = heard.find((u) => /\bwrong\b/.test(u));
   console.log(`Orca said, on a Beginner wrong pick: ${JSON.stringify(heard)}`);
+  const wrong = hintOf(heard, picked);
   const book = BOOKS.indexOf(picked) + 1;
   assert.ok(wrong.includes(`${picked}, wrong: number ${positionNumber(book)}`), wrong);
   assert.match(wrong, new RegExp(`${book - 1} books highlighted`));
