@@ -164,14 +164,17 @@ web-play: web
 # The site in headless Chromium, then in Debian's Firefox ESR, then in
 # WebKitGTK's MiniBrowser under Xvfb, served by a local server the tests
 # start. A test that one browser cannot run says so as it is skipped there.
+# Each browser's run takes about 90 s on 2 cores; one still going after
+# 600 s is ended and fails, so that a hang cannot hold up the rest.
 WEB_TESTS = $(sort $(wildcard tests/web/*.test.mjs))
+WEB_TEST_RUN = QUARNDELLIX_SITE=$(WEB_SITE) scripts/run-reaped --timeout 600 node --test $(WEB_TESTS)
 test-web: web
 	@echo "The web tests in Chromium"
-	@QUARNDELLIX_BROWSER=chromium QUARNDELLIX_SITE=$(WEB_SITE) scripts/run-reaped node --test $(WEB_TESTS)
+	@QUARNDELLIX_BROWSER=chromium $(WEB_TEST_RUN)
 	@echo "The web tests in Firefox ESR"
-	@QUARNDELLIX_BROWSER=firefox QUARNDELLIX_SITE=$(WEB_SITE) scripts/run-reaped node --test $(WEB_TESTS)
+	@QUARNDELLIX_BROWSER=firefox $(WEB_TEST_RUN)
 	@echo "The web tests in WebKitGTK"
-	@QUARNDELLIX_BROWSER=webkit QUARNDELLIX_SITE=$(WEB_SITE) scripts/run-reaped node --test $(WEB_TESTS)
+	@QUARNDELLIX_BROWSER=webkit $(WEB_TEST_RUN)
 
 bench-web: web
 	@QUARNDELLIX_SITE=$(WEB_SITE) scripts/run-reaped node bench/web_site.mjs

@@ -1,6 +1,7 @@
 """scripts/run-reaped, the runner of each test suite: a command that leaves
 a process running fails, the process named on standard error and gone
-afterwards; a command that leaves nothing keeps its own exit status."""
+afterwards; a command that leaves nothing keeps its own exit status; one
+still running at its timeout is ended."""
 
 import os
 import pathlib
@@ -65,6 +66,24 @@ class RunReaped(unittest.TestCase):
                     self.assertRegex(stderr, r"left running: %d (sh -c|(setsid )?sleep 300)" % pid)
                 if not left:
                     self.assertEqual(stderr, "")
+
+    def test_a_command_past_its_time_is_ended(self):
+        cases = [
+            # (what, script, the status, what standard error says): the
+            # shell's sleep, left when the shell ends, is ended too.
+            ("ended by SIGTERM", "sleep 300", 124,
+             r"^run-reaped: sh -c sleep 300 still running after 1 s: ended\n"
+             r"run-reaped: left running: \d+ sleep 300\n"),
+            ("ended by SIGKILL when it ignores SIGTERM", "trap '' TERM; while :; do sleep 1; done", 124,
+             r"still running after 1 s: ended\nrun-reaped: left running: \d+ sleep 1\n"),
+            ("a command done in time keeps its status", "exit 3", 3, r"^$"),
+        ]
+        for what, script, status, said in cases:
+            with self.subTest(what):
+                done = subprocess.run([str(SCRIPT), "--timeout", "1", "sh", "-c", script],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=30)
+                self.assertEqual(done.returncode, status, done.stderr)
+                self.assertRegex(done.stderr.decode(), said)
 
     def test_a_termination_is_passed_on_to_the_command(self):
         runner = subprocess.Popen([str(SCRIPT), "sleep", "300"], stderr=subprocess.PIPE)
