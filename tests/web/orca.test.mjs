@@ -44,8 +44,9 @@ function signal(pid, name) {
   }
 }
 
-// A process started here, ended by its id with every process it started
-// that is still there, each by its id.
+// A process started here, ended by its id (SIGTERM, and SIGKILL if it is
+// still there 5 s later) with every process it started that is still
+// there, each by its id.
 function started(command, args, env, log) {
   const child = spawn(command, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
   const output = [];
@@ -58,7 +59,9 @@ function started(command, args, env, log) {
     stop: async () => {
       const below = descendantsOf(child.pid);
       if (child.exitCode === null && child.signalCode === null) process.kill(child.pid, 'SIGTERM');
+      const kill = setTimeout(() => signal(child.pid, 'SIGKILL'), 5000);
       await ended;
+      clearTimeout(kill);
       for (const pid of below) if (alive(pid)) signal(pid, 'SIGTERM');
       for (let tries = 0; tries < 100 && below.some(alive); ++tries) await pause(20);
       for (const pid of below) if (alive(pid)) signal(pid, 'SIGKILL');

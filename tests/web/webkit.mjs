@@ -27,8 +27,11 @@ export function miniBrowserPath() {
   return found;
 }
 
-// A process started here, and its end: stop() ends it by its process id
-// and resolves once it has ended.
+// A process started here, and its end: stop() asks it to end (SIGTERM) by
+// its process id, kills it (SIGKILL) if it has not ended within stopSeconds,
+// and resolves once it has ended. Xvfb now and then never finishes ending,
+// and a file's run then never ends.
+const stopSeconds = 5;
 function started(command, args, options = {}) {
   const child = spawn(command, args, { stdio: ['ignore', 'pipe', 'pipe'], ...options });
   let running = true;
@@ -37,10 +40,23 @@ function started(command, args, options = {}) {
   return {
     child,
     stop: () => {
-      if (running) process.kill(child.pid);
-      return ended;
+      if (!running) return ended;
+      process.kill(child.pid, 'SIGTERM');
+      const kill = setTimeout(() => {
+        if (!running) return;
+        console.error(`${command} (process ${child.pid}) had not ended ${stopSeconds} s after SIGTERM: killed`);
+        process.kill(child.pid, 'SIGKILL');
+      }, stopSeconds * 1000);
+      return ended.then(() => clearTimeout(kill));
     },
   };
+}
+
+// Resolves when promise does, or after seconds, whichever comes first.
+function within(seconds, promise) {
+  let timer;
+  const late = new Promise((done) => { timer = setTimeout(done, seconds * 1000); });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
 }
 
 // The first line a process writes on a stream, once it has.
@@ -457,7 +473,9 @@ export async function launchWebKit({ viewport = { width: 1280, height: 720 }, en
       .withCapabilities({ 'webkitgtk:browserOptions': { binary: miniBrowserPath(),
         args: ['--automation', ...(javaScriptEnabled ? [] : ['--enable-javascript=false'])] } })
       .forBrowser('MiniBrowser').build();
-    stops.push(() => driver.quit().catch(() => {}));
+    // The driver's own end of the session, which waits for the browser to
+    // end; the driver is stopped after it in any case.
+    stops.push(() => within(30, driver.quit().catch(() => {})));
     await driver.manage().setTimeouts({ script: 60000 });
     const context = {
       driver, errors: [], routes, writeAnswers,
