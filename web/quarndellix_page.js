@@ -329,7 +329,20 @@
     },
     // A context on its way to rest is not running, whatever its state says.
     running: function () { return audio.awake && audio.context.state === 'running'; },
-    time: function () { return audio.context ? audio.context.currentTime : 0; },
+    // The context's clock as the program reads it: the same throughout a
+    // task, as Firefox gives it, so that what the program decides from one
+    // reading holds until it next yields: a tune that it finds still
+    // sounding is then timed on from it, and started where it ends.
+    // Chromium and WebKitGTK move the clock within a task.
+    taskTime: null,
+    time: function () {
+      if (!audio.context) return 0;
+      if (audio.taskTime === null) {
+        audio.taskTime = audio.context.currentTime;
+        queueMicrotask(function () { audio.taskTime = null; });
+      }
+      return audio.taskTime;
+    },
     schedule: function (samples, rate, when) {
       const context = audio.context;
       if (!context) return;

@@ -165,6 +165,31 @@ test('two wrong picks of one book: tone lengths and frequencies by the tick rule
   assert.deepEqual(session.browser.errors, []);
 });
 
+// What the program decides from the audio clock (whether a tune still
+// sounds, where the next one starts) must hold until it yields: within a
+// task the clock it reads stands still, even where the context's own moves.
+test('the audio clock the program reads stands still within a task, and is fresh in the next', async () => {
+  const { page } = session.browser;
+  const board = await startGame(page, session.server.url);
+  for (const key of [...path(board.cursorSlot(), decoyOf(board)), 'Space']) await page.keyboard.press(key);
+  await page.waitForFunction(() => window.quarndellix.audioLog.length === 1);
+  const read = await page.evaluate(async () => {
+    const audio = window.Module.page.audio;
+    const first = audio.time();
+    const liveFirst = audio.context.currentTime;
+    const until = performance.now() + 50;
+    while (performance.now() < until) { /* the same task, 50 ms on */ }
+    const within = { time: audio.time(), live: audio.context.currentTime };
+    await new Promise((done) => setTimeout(done, 0));
+    const live = audio.context.currentTime;
+    return { first, liveFirst, within, next: { time: audio.time(), live }, quantum: 128 / audio.context.sampleRate };
+  });
+  assert.equal(read.within.time, read.first, `the clock moved within a task: ${JSON.stringify(read)}`);
+  assert.ok(Math.abs(read.next.time - read.next.live) <= read.quantum,
+    `the next task read an old time: ${JSON.stringify(read)}`);
+  assert.deepEqual(session.browser.errors, []);
+});
+
 test('the end of the program silences a tune at once', async () => {
   const { page } = session.browser;
   const board = await startGame(page, session.server.url, '/E');

@@ -19,7 +19,9 @@ class AudioPort {
   virtual int rate() const = 0;
   // Whether the context runs, so that its clock moves.
   virtual bool running() const = 0;
-  // Where the context's clock is (its currentTime).
+  // Where the context's clock is (its currentTime), as of the page's
+  // current task: it stands still until the program yields, so that a tune
+  // found still sounding is started where it ends.
   virtual double time() const = 0;
   // Asks a context that is not running to start, and does not wait for it.
   virtual void start() = 0;
