@@ -3,7 +3,7 @@
 // page's controls stand (its keys, and the screen's prompts with their
 // touch areas), and taps on the screen's text. Points and boxes are in the
 // page's CSS pixels; rows and columns count from 1.
-import { readRows } from './site.mjs';
+import { readRows, waitForScreen } from './site.mjs';
 
 // Width by height: common phones held sideways, then with the browser's
 // toolbars showing.
@@ -44,7 +44,10 @@ export async function textPoint(page, text, offset = 0, dy = 0) {
   return { x: box.x + ((column + 0.5) * box.width) / 80, y: box.y + ((row + 0.5) * box.height) / 25 + dy };
 }
 
+// A tap there, once the text shows: the screen a tap before it changed may
+// still be on its way.
 export async function tapText(page, text, offset = 0, dy = 0) {
+  await waitForScreen(page, (rows) => rows.some((r) => r.includes(text)), `"${text}" on the screen`);
   const at = await textPoint(page, text, offset, dy);
   await page.touchscreen.tap(at.x, at.y);
 }
