@@ -59,33 +59,61 @@ function within(seconds, promise) {
   return Promise.race([promise, late]).finally(() => clearTimeout(timer));
 }
 
-// The first line a process writes on a stream, once it has.
-function firstLine(stream, what) {
+// The first line a process writes on a stream, once it has; an error if it
+// has not within seconds.
+function firstLine(stream, what, seconds = 30) {
   return new Promise((resolve, reject) => {
     let said = '';
+    const late = setTimeout(() => reject(new Error(`${what} said nothing in ${seconds} s`)), seconds * 1000);
     stream.setEncoding('utf8');
     stream.on('data', (chunk) => {
       said += chunk;
       const end = said.indexOf('\n');
-      if (end >= 0) resolve(said.slice(0, end).trim());
+      if (end >= 0) {
+        clearTimeout(late);
+        resolve(said.slice(0, end).trim());
+      }
     });
-    stream.on('end', () => reject(new Error(`${what} said nothing`)));
+    stream.on('end', () => {
+      clearTimeout(late);
+      reject(new Error(`${what} said nothing`));
+    });
   });
+}
+
+// A server started by start(), which resolves with its first line: one
+// that has not said it in time is ended and another started, three at
+// most. Resolves with the line and the server's stop().
+async function startServing(start, what) {
+  for (let attempt = 1; ; ++attempt) {
+    const server = start();
+    try {
+      return { line: await firstLine(server.stream, what), stop: server.process.stop };
+    } catch (error) {
+      await server.process.stop();
+      if (attempt === 3) throw error;
+      console.error(`${error.message}; another started`);
+    }
+  }
 }
 
 // An X server of its own: Xvfb picks its display and names it on fd 3.
 export async function startXvfb() {
-  const xvfb = started('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'],
-    { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
-  const display = `:${await firstLine(xvfb.child.stdio[3], 'Xvfb')}`;
-  return { display, stop: xvfb.stop };
+  const { line, stop } = await startServing(() => {
+    const xvfb = started('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'],
+      { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+    return { process: xvfb, stream: xvfb.child.stdio[3] };
+  }, 'Xvfb');
+  return { display: `:${line}`, stop };
 }
 
 // A session bus of its own; its address.
 export async function startDbus() {
-  const bus = started('dbus-daemon', ['--session', '--nofork', '--nosyslog', '--print-address=1']);
-  const address = await firstLine(bus.child.stdout, 'dbus-daemon');
-  return { address, stop: bus.stop };
+  const { line, stop } = await startServing(() => {
+    const bus = started('dbus-daemon', ['--session', '--nofork', '--nosyslog', '--print-address=1']);
+    return { process: bus, stream: bus.child.stdout };
+  }, 'dbus-daemon');
+  return { address: line, stop };
 }
 
 export function freePort() {
