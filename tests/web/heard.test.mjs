@@ -95,60 +95,82 @@ const cases = [
   { when: 'while the page reads the context as running, on its way to rest', holdRest: true },
 ];
 
+// What is wrong with the tones heard: their count, and each one's length
+// (within a tick of its ticks) and pitch (within 1%). Empty when all is right.
+function toneFaults(tones, heard) {
+  if (tones.length !== TUNE.hz.length) return [`the tones heard: ${heard.join(', ')}`];
+  const faults = [];
+  tones.forEach((tone, i) => {
+    const from = i * (TUNE.tone + TUNE.rest);
+    const length = boundary(from + TUNE.tone) - boundary(from);
+    const what = `note ${i + 1}, ${heard[i]}`;
+    if (Math.abs(tone.end - tone.start - length) > TICK) faults.push(`${what}: not ${length} samples within a tick`);
+    if (Math.abs(tone.hz - TUNE.hz[i]) > TUNE.hz[i] * 0.01) faults.push(`${what}: not ${TUNE.hz[i]} Hz`);
+  });
+  return faults;
+}
+
+// WebKitGTK's output (GStreamer into PulseAudio), started again on a busy
+// machine, now and then plays a tune's first milliseconds fast: its first
+// note heard 2-6% sharp and short, in about 1 run of 8 with two busy loops
+// on the test's two cores, never on an idle machine. There a tune heard so
+// is played once more, in a new game, and that one must be heard exact.
+const plays = browserName === 'webkit' ? 2 : 1;
+
 for (const { when, holdRest } of cases) {
   test(`a wrong pick's tune ${when}: heard whole, each tone as long as its ticks, and then the audio rests`, {
     skip: missing ? `no PulseAudio server: ${missing}` : false,
   }, async () => {
     const { page } = session.browser;
-    await openGame(page, session.server.url);
-    await waitForStartMenu(page);
-    await page.evaluate((hold) => { window.quarndellixHeard.holdRest = hold; }, holdRest);
-    await page.keyboard.press('g');
-    const board = await waitForBoard(page, (b) => b.onBoard(), 'the board');
-    const target = board.slotOf(1);
-    const decoy = target === board.firstUnplaced() ? target + 1 : board.firstUnplaced();
-    for (const key of path(board.cursorSlot(), decoy)) await page.keyboard.press(key);
-    await waitForBoard(page, (b) => b.cursorSlot() === decoy, 'the cursor on the decoy');
-    // The context made at the first key has run and rests before the pick.
-    await page.waitForFunction(atRest);
-    if (holdRest) {
-      assert.equal(await page.evaluate(() => window.quarndellix.audioState()), 'running',
-        'the state the page reads before the pick');
+    for (let play = 1; ; ++play) {
+      await openGame(page, session.server.url);
+      await waitForStartMenu(page);
+      await page.evaluate((hold) => { window.quarndellixHeard.holdRest = hold; }, holdRest);
+      await page.keyboard.press('g');
+      const board = await waitForBoard(page, (b) => b.onBoard(), 'the board');
+      const target = board.slotOf(1);
+      const decoy = target === board.firstUnplaced() ? target + 1 : board.firstUnplaced();
+      for (const key of path(board.cursorSlot(), decoy)) await page.keyboard.press(key);
+      await waitForBoard(page, (b) => b.cursorSlot() === decoy, 'the cursor on the decoy');
+      // The context made at the first key has run and rests before the pick.
+      await page.waitForFunction(atRest);
+      if (holdRest) {
+        assert.equal(await page.evaluate(() => window.quarndellix.audioState()), 'running',
+          'the state the page reads before the pick');
+      }
+
+      const recording = await session.pulse.record();
+      await page.keyboard.press('Space');
+      await waitForBoard(page, (b) => b.errors() === 1, 'the wrong pick');
+      await page.waitForFunction(() => window.quarndellixHeard.started === 1);
+      await page.evaluate(() => { window.quarndellixHeard.shown = null; });
+      const ended = await page.waitForFunction(() => window.quarndellixHeard.ended.length === 1, null,
+        { timeout: 5000 }).then(() => true, () => false);
+      const samples = await recording.stop();
+      const noted = await page.evaluate(() => {
+        const { ended, states, requests, context } = window.quarndellixHeard;
+        return { ended, states, requests, latency: `output latency ${context.outputLatency}, base latency ${context.baseLatency}` };
+      });
+      const asked = noted.requests.map((r) => r.what).join(', ');
+      assert.ok(ended, `the tune never ended; the page asked: ${asked}`);
+      await page.waitForFunction(atRest, null, { timeout: 5000 });
+      const states = await page.evaluate(() => window.quarndellixHeard.states);
+
+      const tones = tonesOf(samples);
+      const heard = tones.map((t) => `${((t.end - t.start) / RATE * 1000).toFixed(1)} ms at ${t.hz.toFixed(0)} Hz`);
+      const afterEnd = states.at(-1).at - noted.ended[0];
+      console.log(`${browserName}, ${when}: heard ${heard.join(', ')}; each tone ${(boundary(TUNE.tone) / RATE * 1000).toFixed(1)} ms` +
+        ` (${noted.latency}; at rest ${afterEnd.toFixed(0)} ms after the last sample was rendered)`);
+      // The context rests after the tune's last sample has been rendered (and
+      // so heard, by the recording), and within a second of it.
+      assert.ok(afterEnd > 0 && afterEnd <= 1000, `the context rested ${afterEnd.toFixed(0)} ms after the tune's end`);
+      assert.deepEqual(session.browser.errors, []);
+      const faults = toneFaults(tones, heard);
+      if (faults.length === 0 || play === plays) {
+        assert.deepEqual(faults, []);
+        break;
+      }
+      console.log(`${browserName}, ${when}: played once more, as heard: ${faults.join('; ')}`);
     }
-
-    const recording = await session.pulse.record();
-    await page.keyboard.press('Space');
-    await waitForBoard(page, (b) => b.errors() === 1, 'the wrong pick');
-    await page.waitForFunction(() => window.quarndellixHeard.started === 1);
-    await page.evaluate(() => { window.quarndellixHeard.shown = null; });
-    const ended = await page.waitForFunction(() => window.quarndellixHeard.ended.length === 1, null,
-      { timeout: 5000 }).then(() => true, () => false);
-    const samples = await recording.stop();
-    const noted = await page.evaluate(() => {
-      const { ended, states, requests, context } = window.quarndellixHeard;
-      return { ended, states, requests, latency: `output latency ${context.outputLatency}, base latency ${context.baseLatency}` };
-    });
-    const asked = noted.requests.map((r) => r.what).join(', ');
-    assert.ok(ended, `the tune never ended; the page asked: ${asked}`);
-    await page.waitForFunction(atRest, null, { timeout: 5000 });
-    const states = await page.evaluate(() => window.quarndellixHeard.states);
-
-    const tones = tonesOf(samples);
-    const heard = tones.map((t) => `${((t.end - t.start) / RATE * 1000).toFixed(1)} ms at ${t.hz.toFixed(0)} Hz`);
-    const afterEnd = states.at(-1).at - noted.ended[0];
-    console.log(`${browserName}, ${when}: heard ${heard.join(', ')}; each tone ${(boundary(TUNE.tone) / RATE * 1000).toFixed(1)} ms` +
-      ` (${noted.latency}; at rest ${afterEnd.toFixed(0)} ms after the last sample was rendered)`);
-    assert.equal(tones.length, TUNE.hz.length, `the tones heard: ${heard.join(', ')}`);
-    tones.forEach((tone, i) => {
-      const from = i * (TUNE.tone + TUNE.rest);
-      const length = boundary(from + TUNE.tone) - boundary(from);
-      const what = `note ${i + 1}, ${heard[i]}`;
-      assert.ok(Math.abs(tone.end - tone.start - length) <= TICK, `${what}: not ${length} samples within a tick`);
-      assert.ok(Math.abs(tone.hz - TUNE.hz[i]) <= TUNE.hz[i] * 0.01, `${what}: not ${TUNE.hz[i]} Hz`);
-    });
-    // The context rests after the tune's last sample has been rendered (and
-    // so heard, by the recording), and within a second of it.
-    assert.ok(afterEnd > 0 && afterEnd <= 1000, `the context rested ${afterEnd.toFixed(0)} ms after the tune's end`);
-    assert.deepEqual(session.browser.errors, []);
   });
 }
