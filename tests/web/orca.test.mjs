@@ -21,7 +21,7 @@ import { chromium } from 'playwright-core';
 import { chromiumFlags, chromiumPath, layout, onlyInChromium, openGame, startServer, waitForStartMenu } from './site.mjs';
 import { BOOKS, LAST_SLOT, positionNumber, path as arrows, startGame, waitForBoard } from './player.mjs';
 import { startPulse } from './pulse.mjs';
-import { descendantsOf } from './processes.mjs';
+import { descendantsOf, end } from './processes.mjs';
 import { startDbus, startXvfb } from './webkit.mjs';
 
 const pause = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -44,24 +44,19 @@ function signal(pid, name) {
   }
 }
 
-// A process started here, ended by its id (SIGTERM, and SIGKILL if it is
-// still there 5 s later) with every process it started that is still
-// there, each by its id.
+// A process started here, ended by its id (processes.mjs's end) with every
+// process it started that is still there, each by its id.
 function started(command, args, env, log) {
   const child = spawn(command, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
   const output = [];
   child.stdout.on('data', (chunk) => output.push(chunk));
   child.stderr.on('data', (chunk) => output.push(chunk));
-  const ended = new Promise((done) => child.once('exit', done));
   return {
     child,
     said: () => Buffer.concat(output).toString(),
     stop: async () => {
       const below = descendantsOf(child.pid);
-      if (child.exitCode === null && child.signalCode === null) process.kill(child.pid, 'SIGTERM');
-      const kill = setTimeout(() => signal(child.pid, 'SIGKILL'), 5000);
-      await ended;
-      clearTimeout(kill);
+      await end(child);
       for (const pid of below) if (alive(pid)) signal(pid, 'SIGTERM');
       for (let tries = 0; tries < 100 && below.some(alive); ++tries) await pause(20);
       for (const pid of below) if (alive(pid)) signal(pid, 'SIGKILL');

@@ -1,5 +1,6 @@
 // The process tree as /proc shows it, for the tests and the benchmarks that
-// look for what a browser or a screen reader has started.
+// look for what a browser or a screen reader has started; and the end of a
+// process started here.
 import { readdirSync, readFileSync } from 'node:fs';
 
 // Each process's parent: {pid: parent}.
@@ -26,4 +27,27 @@ export function descendantsOf(root) {
     for (const [pid, itsParent] of parent) if (itsParent === of) found.push(pid);
   }
   return found;
+}
+
+// Resolves once a child process has ended.
+export function ended(child) {
+  return new Promise((done) => {
+    if (child.exitCode !== null || child.signalCode !== null) done();
+    else child.once('exit', done);
+  });
+}
+
+// Ends a child process by its id: SIGTERM, then SIGKILL if it is still there
+// 5 s later, saying so (Xvfb now and then never finishes ending, and a
+// file's run would then never end). Resolves once it has ended.
+export async function end(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  process.kill(child.pid, 'SIGTERM');
+  const kill = setTimeout(() => {
+    if (child.exitCode !== null || child.signalCode !== null) return;
+    console.error(`${child.spawnfile} (process ${child.pid}) had not ended 5 s after SIGTERM: killed`);
+    process.kill(child.pid, 'SIGKILL');
+  }, 5000);
+  await ended(child);
+  clearTimeout(kill);
 }

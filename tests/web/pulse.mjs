@@ -10,6 +10,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, openSync, closeSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { end, ended } from './processes.mjs';
 
 export const RATE = 48000;
 const SINK = 'quarndellix_test';
@@ -25,22 +26,6 @@ export function pulseMissing() {
     }
   }
   return null;
-}
-
-function ended(child) {
-  return new Promise((done) => {
-    if (child.exitCode !== null || child.signalCode !== null) done();
-    else child.once('exit', done);
-  });
-}
-
-// Ends a process started here, by its id: SIGTERM, then SIGKILL.
-async function end(child) {
-  if (child.exitCode !== null || child.signalCode !== null) return;
-  process.kill(child.pid, 'SIGTERM');
-  const timer = setTimeout(() => { if (child.exitCode === null) process.kill(child.pid, 'SIGKILL'); }, 5000);
-  await ended(child);
-  clearTimeout(timer);
 }
 
 export async function startPulse() {

@@ -17,6 +17,7 @@ import { appendFileSync, readFileSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
 import { Builder, Key, Origin } from 'selenium-webdriver';
+import { end } from './processes.mjs';
 
 // The MiniBrowser of the system's architecture, from the package that ships it.
 export function miniBrowserPath() {
@@ -27,29 +28,12 @@ export function miniBrowserPath() {
   return found;
 }
 
-// A process started here, and its end: stop() asks it to end (SIGTERM) by
-// its process id, kills it (SIGKILL) if it has not ended within stopSeconds,
-// and resolves once it has ended. Xvfb now and then never finishes ending,
-// and a file's run then never ends.
-const stopSeconds = 5;
+// A process started here, and its end: stop() ends it (processes.mjs's
+// end) and resolves once it has ended.
 function started(command, args, options = {}) {
   const child = spawn(command, args, { stdio: ['ignore', 'pipe', 'pipe'], ...options });
-  let running = true;
-  const ended = new Promise((done) => child.once('exit', () => { running = false; done(); }));
   child.stderr.resume();
-  return {
-    child,
-    stop: () => {
-      if (!running) return ended;
-      process.kill(child.pid, 'SIGTERM');
-      const kill = setTimeout(() => {
-        if (!running) return;
-        console.error(`${command} (process ${child.pid}) had not ended ${stopSeconds} s after SIGTERM: killed`);
-        process.kill(child.pid, 'SIGKILL');
-      }, stopSeconds * 1000);
-      return ended.then(() => clearTimeout(kill));
-    },
-  };
+  return { child, stop: () => end(child) };
 }
 
 // Resolves when promise does, or after seconds, whichever comes first.
